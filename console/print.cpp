@@ -1,0 +1,118 @@
+// Printing into the page: line ends, wrapping, the held cursor, control bytes.
+#include "console/runtime.h"
+
+namespace console {
+
+void Runtime::line_end_locked() {
+  screen_.cursor_column = 1;
+  ++screen_.cursor_row;
+  if (screen_.cursor_row <= screen_.print_bottom) return;
+  for (int row = screen_.print_top; row < screen_.print_bottom; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      screen_.at(row, column) = screen_.at(row + 1, column);
+    }
+  }
+  const Cell blank{32, screen_.attribute()};
+  for (int column = 1; column <= kColumns; ++column) screen_.at(screen_.print_bottom, column) = blank;
+  screen_.cursor_row = screen_.print_bottom;
+}
+
+void Runtime::print_text(const std::string& text, bool line_end) {
+  if (flags.error_pending()) return;
+  // The bell waits without holding the page.
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bell = text.find('\a', start);
+    {
+      std::lock_guard lock(screen_mutex_);
+      const bool last_part = bell == std::string::npos;
+      print_text_locked(text.substr(start, last_part ? std::string::npos : bell - start),
+                        last_part && line_end);
+    }
+    if (bell == std::string::npos) return;
+    sleep_at_least(250);
+    start = bell + 1;
+  }
+}
+
+// Prints text that holds no bell byte.
+void Runtime::print_text_locked(const std::string& text, bool line_end) {
+  TextScreen& s = screen_;
+  if (s.cursor_held) {
+    if (!text.empty()) {
+      s.cursor_held = false;
+      line_end_locked();
+    } else if (line_end) {
+      s.cursor_held = false;
+      line_end = false;  // the held line already counts as ended
+      return;
+    }
+  }
+  bool just_wrapped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const bool last = i + 1 == text.size();
+    just_wrapped = false;
+    auto put_printable = [&](unsigned char c, bool is_last) {
+      s.at(s.cursor_row, s.cursor_column) = Cell{c, s.attribute()};
+      ++s.cursor_column;
+      if (s.cursor_column == kColumns + 1) {
+        if (line_end || !is_last) {
+          line_end_locked();
+          just_wrapped = true;
+        } else {
+          s.cursor_column = kColumns;
+          s.cursor_held = true;
+        }
+      }
+    };
+    switch (b) {
+      case 10:
+      case 13: line_end_locked(); break;
+      case 9:
+        do {
+          just_wrapped = false;
+          put_printable(32, last && (s.cursor_column % 8 == 0));
+        } while (!s.cursor_held && (s.cursor_column - 1) % 8 != 0);
+        break;
+      case 11:
+        s.cursor_row = s.print_top;
+        s.cursor_column = 1;
+        break;
+      case 12: clear_screen_locked(); break;
+      case 28:
+        if (s.cursor_column < kColumns) {
+          ++s.cursor_column;
+        } else if (s.cursor_row < s.print_bottom) {
+          s.cursor_column = 1;
+          ++s.cursor_row;
+        }
+        break;
+      case 29:
+        if (s.cursor_column > 1) {
+          --s.cursor_column;
+        } else if (s.cursor_row > s.print_top) {
+          s.cursor_column = kColumns;
+          --s.cursor_row;
+        }
+        break;
+      case 30:
+        if (s.cursor_row > s.print_top) --s.cursor_row;
+        break;
+      case 31:
+        if (s.cursor_row < s.print_bottom) ++s.cursor_row;
+        break;
+      default: put_printable(b, last); break;
+    }
+  }
+  if (line_end && !just_wrapped) line_end_locked();
+}
+
+void Runtime::fit_on_line(const std::string& item) {
+  if (flags.error_pending()) return;
+  std::lock_guard lock(screen_mutex_);
+  if (screen_.cursor_held || screen_.cursor_column == 1) return;
+  if (screen_.cursor_column + static_cast<int>(item.size()) - 1 > kColumns) line_end_locked();
+}
+
+}  // namespace console

@@ -1,0 +1,323 @@
+#include "console/runtime.h"
+
+#include <cstdio>
+
+namespace console {
+
+namespace {
+
+const char* error_message(int n) {
+  switch (n) {
+    case 5: return "Illegal function call";
+    case 52: return "Bad file name or number";
+    case 53: return "File not found";
+    case 54: return "Bad file mode";
+    case 55: return "File already open";
+    case 62: return "Input past end of file";
+    case 63: return "Bad record number";
+    case 68: return "Device unavailable";
+    case 70: return "Permission denied";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    default: return "Unprintable error";
+  }
+}
+
+}  // namespace
+
+PrintItem::PrintItem(float number) : text(number_to_text(number) + " ") {}
+
+Runtime::Runtime(TimeSource& time, MessageBoxes& boxes) : time_(time), boxes_(boxes) {}
+
+TextScreen Runtime::snapshot() const {
+  std::lock_guard lock(screen_mutex_);
+  return screen_;
+}
+
+bool Runtime::key_down(const KeyEvent& event) {
+  const KeyDecision decision = decide_key_down(event, flags.suspended.load());
+  bool next_view = false;
+  switch (decision.action) {
+    case KeyAction::Close: flags.close_requested.store(true); break;
+    case KeyAction::Suspend:
+      flags.suspended.store(true);
+      flags.event_pending.store(true);
+      break;
+    case KeyAction::Resume: flags.suspended.store(false); break;
+    case KeyAction::NextView: next_view = true; break;
+    case KeyAction::Nothing: break;
+    case KeyAction::Buffer: keys.push(decision.entry); break;
+  }
+  // Set last, so that a pause woken by this key finds the key buffered.
+  flags.key_woke.store(true);
+  return next_view;
+}
+
+// ---- page operations --------------------------------------------------------
+
+std::string Runtime::read_key() {
+  if (flags.error_pending()) return {};
+  time_.yield_slice(keys.empty());
+  const auto entry = keys.pop();
+  if (!entry) return {};
+  if (entry->character != 0 || entry->scan_code == 0) {
+    return std::string(1, static_cast<char>(entry->character));
+  }
+  return std::string{'\0', static_cast<char>(entry->scan_code)};
+}
+
+void Runtime::set_color(int foreground) {
+  if (flags.error_pending()) return;
+  if (foreground < 0 || foreground > 31) return raise_error(5);
+  std::lock_guard lock(screen_mutex_);
+  screen_.foreground = foreground;
+}
+
+void Runtime::set_background(int background) {
+  if (flags.error_pending()) return;
+  if (background < 0 || background > 15) return raise_error(5);
+  std::lock_guard lock(screen_mutex_);
+  screen_.background = background & 7;
+}
+
+void Runtime::set_color(int foreground, int background) {
+  if (flags.error_pending()) return;
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    return raise_error(5);
+  }
+  std::lock_guard lock(screen_mutex_);
+  screen_.foreground = foreground;
+  screen_.background = background & 7;
+}
+
+void Runtime::clear_screen_locked() {
+  const Cell blank{32, screen_.attribute()};
+  for (int row = screen_.print_top; row <= screen_.print_bottom; ++row) {
+    for (int column = 1; column <= kColumns; ++column) screen_.at(row, column) = blank;
+  }
+  for (int column = 1; column <= kColumns; ++column) screen_.at(kRows, column) = blank;
+  screen_.cursor_row = screen_.print_top;
+  screen_.cursor_column = 1;
+  screen_.cursor_held = false;
+}
+
+void Runtime::clear_screen() {
+  if (flags.error_pending()) return;
+  std::lock_guard lock(screen_mutex_);
+  clear_screen_locked();
+}
+
+void Runtime::set_cursor(int row, int column) {
+  if (flags.error_pending()) return;
+  std::lock_guard lock(screen_mutex_);
+  if (row < screen_.print_top || (row > screen_.print_bottom && row != kRows) || column < 1 ||
+      column > kColumns) {
+    return raise_error(5);
+  }
+  screen_.cursor_row = row;
+  screen_.cursor_column = column;
+  screen_.cursor_held = false;
+}
+
+// ---- waiting ----------------------------------------------------------------
+
+void Runtime::sleep_at_least(std::uint32_t ms) {
+  const std::uint32_t start = time_.process_ms();
+  for (;;) {
+    const std::uint32_t elapsed = time_.process_ms() - start;
+    if (elapsed >= ms || flags.stop_requested.load()) return;
+    time_.sleep_ms(ms - elapsed);
+  }
+}
+
+void Runtime::wait_key_or_time(int seconds) {
+  if (flags.error_pending()) return;
+  flags.key_woke.store(false);
+  const std::uint32_t start = time_.process_ms();
+  const std::uint32_t limit_ms = seconds > 0 ? static_cast<std::uint32_t>(seconds) * 1000u : 0u;
+  for (;;) {
+    end_step(0);
+    if (flags.key_woke.load() || flags.stop_requested.load()) return;
+    if (seconds > 0) {
+      const std::uint32_t now = time_.process_ms();
+      if (now < start) return;  // the clock went backwards
+      const std::uint32_t elapsed = now - start;
+      if (elapsed >= limit_ms) return;
+      const std::uint32_t remaining = limit_ms - elapsed;
+      if (remaining < 10) {
+        time_.sleep_ms(remaining < 1 ? 1 : remaining);
+        return;
+      }
+    }
+    time_.sleep_ms(9);
+  }
+}
+
+// ---- the step protocol -------------------------------------------------------
+
+void Runtime::end_step(unsigned step) {
+  if (flags.event_pending.load()) statement_hook(step);
+}
+
+void Runtime::statement_hook(unsigned step) {
+  flags.event_pending.store(false);
+  while (flags.suspended.load() || flags.stop_requested.load()) {
+    if (flags.stop_requested.load()) {
+      if (stop_deferred_.load() == 0) park();
+      break;
+    }
+    time_.sleep_ms(10);
+  }
+  if (flags.error_pending()) report_error(step);
+}
+
+void Runtime::report_error(unsigned step) {
+  const int n = flags.pending_error.load();
+  char text[512];
+  std::snprintf(text, sizeof text, "Line: %u (in %s)\n%s%s", step, "main module", error_message(n),
+                "\nContinue?");
+  const std::string title = "Unhandled Error #" + std::to_string(n);
+  if (boxes_.ask_yes_no(title, text)) {
+    flags.pending_error.store(0);
+    return;
+  }
+  flags.close_requested.store(true);
+  park();
+}
+
+void Runtime::park() {
+  flags.game_acknowledged.store(true);
+  throw GameStopped{};
+}
+
+void Runtime::defer_stop(bool on) {
+  if (on) {
+    ++stop_deferred_;
+    return;
+  }
+  if (--stop_deferred_ == 0 && flags.stop_requested.load()) flags.event_pending.store(true);
+}
+
+void Runtime::end_program() {
+  files_.close_all();
+  {
+    std::lock_guard lock(screen_mutex_);
+    screen_.print_top = kRows;
+    screen_.print_bottom = kRows;
+    screen_.cursor_row = kRows;
+    screen_.cursor_column = 1;
+    screen_.cursor_held = false;
+    print_text_locked("", true);
+    print_text_locked("Press any key to continue", false);
+  }
+  while (!read_key().empty()) {
+  }
+  for (;;) {
+    if (flags.stop_requested.load()) park();
+    if (!read_key().empty()) break;
+    time_.sleep_ms(100);
+  }
+  flags.close_requested.store(true);
+  park();
+}
+
+// ---- statements ----------------------------------------------------------------
+
+void Runtime::print(std::initializer_list<PrintItem> items, Loc loc) {
+  for (const PrintItem& item : items) {
+    fit_on_line(item.text);
+    print_text(item.text, false);
+  }
+  print_text("", true);
+  end_step(loc.line());
+}
+
+void Runtime::color(int foreground, Loc loc) {
+  set_color(foreground);
+  end_step(loc.line());
+}
+
+void Runtime::color(int foreground, int background, Loc loc) {
+  set_color(foreground, background);
+  end_step(loc.line());
+}
+
+void Runtime::cls(Loc loc) {
+  clear_screen();
+  end_step(loc.line());
+}
+
+void Runtime::locate(int row, int column, Loc loc) {
+  set_cursor(row, column);
+  end_step(loc.line());
+}
+
+std::string Runtime::inkey(Loc loc) {
+  std::string key = read_key();
+  end_step(loc.line());
+  return key;
+}
+
+void Runtime::pause(int seconds, Loc loc) {
+  wait_key_or_time(seconds);
+  end_step(loc.line());
+}
+
+void Runtime::ask(const std::string& prompt, std::string& variable, Loc loc) {
+  print_text(prompt, false);
+  print_text("? ", false);
+  input_line(variable, true);
+  if (flags.stop_requested.load() && stop_deferred_.load() == 0) park();
+  end_step(loc.line());
+}
+
+void Runtime::ask(const std::string& prompt, float& variable, Loc loc) {
+  print_text(prompt, false);
+  print_text("? ", false);
+  input_line(variable, true);
+  if (flags.stop_requested.load() && stop_deferred_.load() == 0) park();
+  end_step(loc.line());
+}
+
+float Runtime::draw(int n, Loc loc) {
+  const float value = random_draw(n);
+  end_step(loc.line());
+  return value;
+}
+
+void Runtime::play(const std::string& music, Loc loc) {
+  play_tune(music);
+  end_step(loc.line());
+}
+
+void Runtime::open(const std::string& name, FileMode mode, int number, Loc loc) {
+  if (!flags.error_pending()) files_.open_file(name, mode, number);
+  end_step(loc.line());
+}
+
+void Runtime::close(int number, Loc loc) {
+  if (!flags.error_pending()) files_.close_file(number);
+  end_step(loc.line());
+}
+
+void Runtime::write_line(int number, const std::string& text, Loc loc) {
+  if (!flags.error_pending()) files_.write_text_line(number, text);
+  end_step(loc.line());
+}
+
+void Runtime::read_field(int number, std::string& variable, Loc loc) {
+  if (!flags.error_pending()) files_.read_text_field(number, variable);
+  end_step(loc.line());
+}
+
+void Runtime::get(int number, long position, float& variable, Loc loc) {
+  if (!flags.error_pending()) files_.read_bytes_at(number, position, variable);
+  end_step(loc.line());
+}
+
+void Runtime::put(int number, long position, float value, Loc loc) {
+  if (!flags.error_pending()) files_.write_bytes_at(number, position, value);
+  end_step(loc.line());
+}
+
+}  // namespace console

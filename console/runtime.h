@@ -1,0 +1,142 @@
+#pragma once
+// The text-screen runtime that the game procedure stands on. One instance per
+// run. The game thread calls the operations below; the window thread calls
+// key_down and close; the display thread reads the page through snapshot().
+//
+// Steps: every game statement that reaches the runtime is one step. The
+// statement helpers (print, color, cls, locate, inkey, pause, ask, draw, the
+// file statements, play) perform the step and then the end-of-step check,
+// which runs statement_hook when event_pending is set. While a runtime error
+// is pending every operation returns at once and does nothing.
+//
+// Parking: when the game thread must stop (a stop request, No in the error
+// box, end_program) it acknowledges and throws GameStopped, which unwinds the
+// game procedure to the thread's top.
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <source_location>
+#include <string>
+
+#include "console/files.h"
+#include "console/flags.h"
+#include "console/key_buffer.h"
+#include "console/keyboard.h"
+#include "console/random.h"
+#include "console/seams.h"
+#include "console/sound.h"
+#include "console/text_screen.h"
+
+namespace console {
+
+struct GameStopped {};
+
+// One item of a print statement: a text, or a number shown as its number
+// text followed by one blank.
+struct PrintItem {
+  std::string text;
+  PrintItem(const char* t) : text(t) {}
+  PrintItem(std::string t) : text(std::move(t)) {}
+  PrintItem(float number);
+  PrintItem(int number) : PrintItem(static_cast<float>(number)) {}
+};
+
+std::string number_to_text(float x);
+
+class Runtime {
+ public:
+  Runtime(TimeSource& time, MessageBoxes& boxes);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // ---- shared with the other threads --------------------------------------
+  RuntimeFlags flags;
+  KeyBuffer keys;
+  TextScreen snapshot() const;  // a consistent copy of the page
+  // Window thread: one key-down. Returns true when the view must step (Alt+Enter).
+  bool key_down(const KeyEvent& event);
+  TimeSource& time() { return time_; }
+  MessageBoxes& boxes() { return boxes_; }
+  SoundStream& sound() { return sound_; }
+  FileTable& files() { return files_; }
+
+  // ---- clock and random ------------------------------------------------------
+  void set_clock_origin(ClockOrigin origin) { origin_ = origin; }
+  // Waits for the wall clock's second to turn, then fixes the origin.
+  void take_clock_origin();
+  float timer_seconds();
+  void seed_random(double d);
+  float next_random();
+  float random_draw(int n);
+  RandomGenerator& generator() { return random_; }
+
+  // ---- primitive operations (no end-of-step check) --------------------------
+  std::string read_key();
+  void set_color(int foreground);
+  void set_color(int foreground, int background);
+  void set_background(int background);
+  void clear_screen();
+  void set_cursor(int row, int column);
+  void print_text(const std::string& text, bool line_end);
+  void fit_on_line(const std::string& item);
+  void wait_key_or_time(int seconds);  // 0: no limit
+  void input_line(std::string& variable, bool line_end);
+  void input_line(float& variable, bool line_end);
+  void play_tune(const std::string& music);
+  void sound_queue(const std::vector<StereoFrame>& frames, bool wait);
+  TuneSettings& tune_settings() { return tune_; }
+
+  // ---- the step protocol -----------------------------------------------------
+  void end_step(unsigned step);
+  void statement_hook(unsigned step);
+  void raise_error(int n) { flags.raise_error(n); }
+  void report_error(unsigned step);
+  [[noreturn]] void park();
+  [[noreturn]] void end_program();
+  // While a defer is held, a stop request is not honoured at the end of a
+  // step (a save completes first); statement_hook still reports errors.
+  void defer_stop(bool on);
+
+  // ---- statements: one step each, then the end-of-step check ----------------
+  using Loc = std::source_location;
+  void print(std::initializer_list<PrintItem> items = {}, Loc loc = Loc::current());
+  void color(int foreground, Loc loc = Loc::current());
+  void color(int foreground, int background, Loc loc = Loc::current());
+  void cls(Loc loc = Loc::current());
+  void locate(int row, int column, Loc loc = Loc::current());
+  std::string inkey(Loc loc = Loc::current());
+  void pause(int seconds = 0, Loc loc = Loc::current());
+  void ask(const std::string& prompt, std::string& variable, Loc loc = Loc::current());
+  void ask(const std::string& prompt, float& variable, Loc loc = Loc::current());
+  float draw(int n, Loc loc = Loc::current());
+  void play(const std::string& music, Loc loc = Loc::current());
+  void open(const std::string& name, FileMode mode, int number, Loc loc = Loc::current());
+  void close(int number, Loc loc = Loc::current());
+  void write_line(int number, const std::string& text, Loc loc = Loc::current());
+  void read_field(int number, std::string& variable, Loc loc = Loc::current());
+  void get(int number, long position, float& variable, Loc loc = Loc::current());
+  void put(int number, long position, float value, Loc loc = Loc::current());
+  // A statement that reaches no runtime operation (an assignment, a test).
+  void step(Loc loc = Loc::current()) { end_step(loc.line()); }
+
+ private:
+  void line_end_locked();
+  void print_text_locked(const std::string& text, bool line_end);
+  void clear_screen_locked();
+  void sleep_at_least(std::uint32_t ms);
+  template <typename Accept>
+  void input_entry(bool line_end, Accept accept);
+
+  TimeSource& time_;
+  MessageBoxes& boxes_;
+  mutable std::mutex screen_mutex_;
+  TextScreen screen_;
+  FileTable files_{flags};
+  ClockOrigin origin_{};
+  RandomGenerator random_{};
+  TuneSettings tune_{};
+  SoundStream sound_{};
+  std::atomic<int> stop_deferred_{0};
+};
+
+}  // namespace console

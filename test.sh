@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, then
+# the tests again under AddressSanitizer + UndefinedBehaviorSanitizer and
+# under ThreadSanitizer.
+set -uo pipefail
+cd "$(dirname "$0")"
+tools/install-deps || exit 1
+jobs="$(nproc)"
+passed=0
+failed=0
+status=0
+
+run_suite() {  # name, build dir, extra cmake options...
+  local name="$1" dir="$2"
+  shift 2
+  echo "== $name"
+  if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1; then
+    cat "$dir.configure.log"; status=1; failed=$((failed + 1)); return
+  fi
+  if ! cmake --build "$dir" -j"$jobs" >"$dir.build.log" 2>&1; then
+    tail -n 60 "$dir.build.log"; status=1; failed=$((failed + 1)); return
+  fi
+  local log="$dir.ctest.log"
+  (cd "$dir" && ctest -j"$jobs" --output-on-failure) >"$log" 2>&1 || status=1
+  grep -E "tests passed|tests failed|\*\*\*|Failed|Timeout" "$log" | tail -n 40
+  local total fails
+  total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  fails=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+  if [ -z "$total" ]; then status=1; failed=$((failed + 1)); cat "$log" | tail -n 40; return; fi
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+}
+
+mkdir -p build-test
+run_suite "tests" build-test/main
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+run_suite "tests under address and undefined-behaviour sanitizers" build-test/asan \
+  -DHELLGATE_SANITIZE=address,undefined -DHELLGATE_BUILD_APP=OFF
+run_suite "tests under thread sanitizer" build-test/tsan \
+  -DHELLGATE_SANITIZE=thread -DHELLGATE_BUILD_APP=OFF
+
+echo "$passed passed, $failed failed"
+exit $status

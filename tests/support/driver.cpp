@@ -1,0 +1,303 @@
+#include "tests/support/driver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace testkit {
+
+// ---- VirtualClock: game thread -------------------------------------------------
+
+void VirtualClock::block_until(std::unique_lock<std::mutex>& lock,
+                               const std::function<bool()>& done) {
+  while (!done()) {
+    blocked_ = true;
+    blocked_generation_ = generation_;
+    changed_.notify_all();
+    const std::uint64_t seen = generation_;
+    changed_.wait(lock, [&] { return generation_ != seen; });
+    blocked_ = false;
+  }
+}
+
+std::uint32_t VirtualClock::process_ms() {
+  std::lock_guard lock(mutex_);
+  return now_ms_;
+}
+
+std::int64_t VirtualClock::wall_seconds() {
+  std::lock_guard lock(mutex_);
+  return (static_cast<std::int64_t>(day_start_ms_) + now_ms_) / 1000;
+}
+
+std::optional<std::uint32_t> VirtualClock::seconds_of_day(std::int64_t wall_s) {
+  return static_cast<std::uint32_t>(wall_s % 86400);
+}
+
+void VirtualClock::sleep_ms(std::uint32_t ms) {
+  std::unique_lock lock(mutex_);
+  empty_poll_streak_ = 0;
+  const std::uint32_t target = now_ms_ + ms;
+  const std::uint64_t start_generation = generation_;
+  // Returns when the time is reached or the test did anything at all.
+  block_until(lock, [&] {
+    return static_cast<std::int32_t>(now_ms_ - target) >= 0 || generation_ != start_generation;
+  });
+}
+
+void VirtualClock::yield_slice(bool key_buffer_empty) {
+  std::unique_lock lock(mutex_);
+  if (!key_buffer_empty) {
+    empty_poll_streak_ = 0;
+    return;
+  }
+  if (++empty_poll_streak_ < 3) return;
+  if (free_polls_ > 0) {
+    --free_polls_;
+    return;
+  }
+  const std::uint64_t start_generation = generation_;
+  block_until(lock, [&] { return generation_ != start_generation; });
+  empty_poll_streak_ = 0;
+}
+
+bool VirtualClock::ask_yes_no(const std::string& title, const std::string& text) {
+  std::unique_lock lock(mutex_);
+  box_ = Box{title, text, true};
+  boxes_seen_.push_back(*box_);
+  box_answer_.reset();
+  block_until(lock, [&] { return box_answer_.has_value(); });
+  const bool yes = *box_answer_;
+  box_.reset();
+  box_answer_.reset();
+  return yes;
+}
+
+void VirtualClock::show_ok(const std::string& title, const std::string& text) {
+  std::unique_lock lock(mutex_);
+  box_ = Box{title, text, false};
+  boxes_seen_.push_back(*box_);
+  box_answer_.reset();
+  block_until(lock, [&] { return box_answer_.has_value(); });
+  box_.reset();
+  box_answer_.reset();
+}
+
+// ---- VirtualClock: test thread -------------------------------------------------
+
+void VirtualClock::kick() {
+  std::lock_guard lock(mutex_);
+  ++generation_;
+  changed_.notify_all();
+}
+
+void VirtualClock::advance(std::uint32_t ms) {
+  std::lock_guard lock(mutex_);
+  now_ms_ += ms;
+  ++generation_;
+  changed_.notify_all();
+}
+
+void VirtualClock::allow_free_polls(long n) {
+  std::lock_guard lock(mutex_);
+  free_polls_ = n;
+  ++generation_;
+  changed_.notify_all();
+}
+
+void VirtualClock::set_day_start_ms(std::uint32_t ms) {
+  std::lock_guard lock(mutex_);
+  day_start_ms_ = ms;
+}
+
+bool VirtualClock::wait_idle(int timeout_ms) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+    return finished_ || (blocked_ && blocked_generation_ == generation_ && free_polls_ == 0);
+  });
+}
+
+void VirtualClock::mark_finished() {
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+  changed_.notify_all();
+}
+
+bool VirtualClock::finished() {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+std::optional<VirtualClock::Box> VirtualClock::open_box() {
+  std::lock_guard lock(mutex_);
+  return box_;
+}
+
+void VirtualClock::answer_box(bool yes) {
+  std::lock_guard lock(mutex_);
+  box_answer_ = yes;
+  ++generation_;
+  changed_.notify_all();
+}
+
+std::vector<VirtualClock::Box> VirtualClock::boxes_seen() {
+  std::lock_guard lock(mutex_);
+  return boxes_seen_;
+}
+
+// ---- Driver ------------------------------------------------------------------------
+
+namespace {
+constexpr int kIdleTimeoutMs = 20000;
+}
+
+Driver::Driver() : rt_(clock_, clock_) {
+  rt_.set_clock_origin({clock_.day_start_ms() / 1000 * 1000, 0});
+}
+
+Driver::~Driver() {
+  if (thread_.joinable()) close();
+}
+
+void Driver::start(std::function<void(console::Runtime&)> procedure) {
+  rt_.set_clock_origin({clock_.day_start_ms() / 1000 * 1000, 0});
+  thread_ = std::thread([this, procedure = std::move(procedure)] {
+    try {
+      procedure(rt_);
+    } catch (const console::GameStopped&) {
+      parked_ = true;
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    clock_.mark_finished();
+  });
+  settle();
+}
+
+void Driver::settle() {
+  if (!clock_.wait_idle(kIdleTimeoutMs)) {
+    ADD_FAILURE() << "the game did not become idle; screen:\n" << screen_text();
+  }
+}
+
+void Driver::press_event(const console::KeyEvent& event) {
+  rt_.key_down(event);
+  clock_.kick();
+  settle();
+}
+
+void Driver::press_key(console::Key key, bool shift, bool ctrl, bool alt) {
+  console::KeyEvent event;
+  event.key = key;
+  event.shift = shift;
+  event.ctrl = ctrl;
+  event.alt = alt;
+  press_event(event);
+}
+
+namespace {
+console::KeyEvent char_event(char c) {
+  console::KeyEvent event;
+  switch (c) {
+    case ' ': event.key = console::Key::Space; break;
+    case '\r': event.key = console::Key::Enter; break;
+    case '\b': event.key = console::Key::Backspace; break;
+    case '\t': event.key = console::Key::Tab; break;
+    case '\x1b': event.key = console::Key::Escape; break;
+    default:
+      event.key = console::Key::Character;
+      event.character = static_cast<std::uint8_t>(c);
+      event.shift = (c >= 'A' && c <= 'Z');
+      break;
+  }
+  return event;
+}
+}  // namespace
+
+void Driver::press(char c) { press_event(char_event(c)); }
+
+void Driver::type(const std::string& text) {
+  for (char c : text) press(c);
+}
+
+void Driver::buffer_keys(const std::string& text) {
+  for (char c : text) rt_.key_down(char_event(c));
+  clock_.kick();
+  settle();
+}
+
+void Driver::advance_ms(std::uint32_t ms) {
+  clock_.advance(ms);
+  settle();
+}
+
+void Driver::answer_box(bool yes) {
+  clock_.answer_box(yes);
+  settle();
+}
+
+void Driver::close() {
+  // What the display thread does when the window closes.
+  rt_.flags.close_requested.store(true);
+  rt_.flags.stop_requested.store(true);
+  rt_.flags.event_pending.store(true);
+  clock_.kick();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Driver::rethrow_failure() {
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+std::string Driver::row(int r) const {
+  const console::TextScreen page = rt_.snapshot();
+  std::string out;
+  for (int c = 1; c <= console::kColumns; ++c) out += static_cast<char>(page.at(r, c).character);
+  return out;
+}
+
+std::string Driver::row_trimmed(int r) const {
+  std::string out = row(r);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::vector<std::string> Driver::rows_trimmed() const {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= console::kRows; ++r) rows.push_back(row_trimmed(r));
+  return rows;
+}
+
+std::string Driver::screen_text() const {
+  std::vector<std::string> rows = rows_trimmed();
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string out;
+  for (const std::string& r : rows) out += r + "\n";
+  return out;
+}
+
+int Driver::foreground(int r, int c) const { return rt_.snapshot().at(r, c).attribute & 15; }
+int Driver::background(int r, int c) const {
+  return (rt_.snapshot().at(r, c).attribute >> 4) & 7;
+}
+
+// ---- TempFolder ------------------------------------------------------------------------
+
+TempFolder::TempFolder() {
+  previous_ = std::filesystem::current_path().string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "hellgate-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace testkit
