@@ -9,10 +9,28 @@
 
 namespace console {
 
-// A key as the window reports it. Keys that type a character (letters, digits,
-// punctuation, and keypad keys while Num Lock is on) are Key::Character with
-// the character the window delivered (case already decided by Shift and Caps
-// Lock; with Ctrl held a window may deliver 1..26 for letters, 10 for Enter).
+// A key as the window reports it at key-down (key repeat repeats key-downs;
+// key-ups are not reported here).
+//
+// - Key::Character: a key that types a character: letters, digits,
+//   punctuation, and the keypad's digits, point and operators while Num Lock
+//   is on. `character` is what the window delivered, so Shift and Caps Lock
+//   have already decided it ('A', '!', ...). With Ctrl held a window may
+//   deliver 1..26 for a letter and 10 for Enter; those are taken back to the
+//   letter (upper case when Shift is held too) and to Enter. 127 is taken as
+//   the Delete key. A code that no key types on the US layout (1..31,
+//   128..255, e.g. from an input method) is stored as (code, 0). Character 0
+//   adds nothing.
+// - `keypad`: the key is on the numeric keypad. A keypad character is stored
+//   as typed, with the keypad key's own scan code, whatever modifier is held.
+//   Keypad keys with Num Lock off are reported as Home, Up, ... ; the keypad's
+//   Enter is Key::Enter.
+// - Space, Enter, Backspace, Tab and Escape have keys of their own (a
+//   Key::Character ' ' is taken as Space).
+// - Break is Ctrl+Pause; Pause reported with `ctrl` set counts as Break too.
+// - Shift, Ctrl, Alt, CapsLock, NumLock, ScrollLock: the key itself went down.
+// - The modifier flags hold the state at the moment of the key-down (for a
+//   lone modifier key they do not matter). Alt Gr counts as Alt.
 enum class Key : std::uint8_t {
   None,
   Character,
@@ -26,7 +44,7 @@ enum class Key : std::uint8_t {
   Shift, Ctrl, Alt, CapsLock, NumLock, ScrollLock,
   Pause,
   Break,
-  Other,  // a key the table does not name (media keys and the like)
+  Other,  // a key the table does not name (media keys and the like): adds nothing
 };
 
 struct KeyEvent {
@@ -34,7 +52,8 @@ struct KeyEvent {
   std::uint8_t character = 0;  // for Key::Character
   bool shift = false;
   bool ctrl = false;
-  bool alt = false;  // Alt Gr counts as Alt
+  bool alt = false;     // Alt Gr counts as Alt
+  bool keypad = false;  // for Key::Character: a key of the numeric keypad
 };
 
 enum class KeyAction : std::uint8_t {
@@ -52,11 +71,20 @@ struct KeyDecision {
   bool operator==(const KeyDecision&) const = default;
 };
 
-// The key-down rules in order; `suspended` is the flag at the moment of the key.
+// The key-down rules, the first that applies deciding (`suspended` is the flag
+// at the moment of the key; every key-down also sets key_woke, which the
+// caller does):
+// 1. Break, Ctrl+Scroll Lock, Alt+F4: Close.
+// 2. Pause, Ctrl+Num Lock: Suspend.
+// 3. Any other key while suspended: Resume (the key is not buffered).
+// 4. Alt+Enter (also the keypad's Enter): NextView.
+// 5. Shift, Ctrl, Alt, Caps Lock, Num Lock, Scroll Lock alone: Nothing.
+// 6. translate_key: Buffer its entry, or Nothing when it gives none.
 KeyDecision decide_key_down(const KeyEvent& event, bool suspended);
 
-// The translation table alone (rule 6): the entry a key gives with the held
-// modifier (Alt before Ctrl before Shift), or nothing.
+// The translation alone: the key-buffer entry a key gives with the held
+// modifier (Alt before Ctrl before Shift), or nothing. A character key gives
+// (character, its PC scan code or 0); an extended key gives (0, code).
 std::optional<KeyEntry> translate_key(const KeyEvent& event);
 
 }  // namespace console
