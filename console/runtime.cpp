@@ -310,6 +310,21 @@ void Runtime::read_field(int number, std::string& variable, Loc loc) {
   end_step(loc.line());
 }
 
+void Runtime::read_line(int number, std::string& variable, Loc loc) {
+  if (!flags.error_pending()) files_.read_text_line(number, variable);
+  end_step(loc.line());
+}
+
+void Runtime::open_replacement(const std::string& name, FileMode mode, int number, Loc loc) {
+  if (!flags.error_pending()) files_.open_replacement(name, mode, number);
+  end_step(loc.line());
+}
+
+void Runtime::commit(int number, Loc loc) {
+  if (!flags.error_pending()) files_.commit_file(number);
+  end_step(loc.line());
+}
+
 void Runtime::get(int number, long position, float& variable, Loc loc) {
   if (!flags.error_pending()) files_.read_bytes_at(number, position, variable);
   end_step(loc.line());

@@ -30,6 +30,7 @@
 namespace console {
 
 struct GameStopped {};
+class LineEntry;
 
 // One item of a print statement: a text, or a number shown as its number
 // text followed by one blank.
@@ -62,6 +63,7 @@ class Runtime {
 
   // ---- clock and random ------------------------------------------------------
   void set_clock_origin(ClockOrigin origin) { origin_ = origin; }
+  const ClockOrigin& clock_origin() const { return origin_; }
   // Waits for the wall clock's second to turn, then fixes the origin.
   void take_clock_origin();
   float timer_seconds();
@@ -114,6 +116,13 @@ class Runtime {
   void close(int number, Loc loc = Loc::current());
   void write_line(int number, const std::string& text, Loc loc = Loc::current());
   void read_field(int number, std::string& variable, Loc loc = Loc::current());
+  // The whole next line of a text input file, bytes as they stand.
+  void read_line(int number, std::string& variable, Loc loc = Loc::current());
+  // A file that replaces `name` only when commit() completes it; close()
+  // throws it away (FileTable::open_replacement).
+  void open_replacement(const std::string& name, FileMode mode, int number,
+                        Loc loc = Loc::current());
+  void commit(int number, Loc loc = Loc::current());
   void get(int number, long position, float& variable, Loc loc = Loc::current());
   void put(int number, long position, float value, Loc loc = Loc::current());
   // A statement that reaches no runtime operation (an assignment, a test).
@@ -122,10 +131,11 @@ class Runtime {
  private:
   void line_end_locked();
   void print_text_locked(const std::string& text, bool line_end);
+  void print_bytes(const std::string& text, bool line_end, std::unique_lock<std::mutex>* lock);
   void clear_screen_locked();
   void sleep_at_least(std::uint32_t ms);
-  template <typename Accept>
-  void input_entry(bool line_end, Accept accept);
+  void read_entry(LineEntry& entry, bool line_end);
+  void redraw_entry(const TextScreen& copy, const std::string& entry);
 
   TimeSource& time_;
   MessageBoxes& boxes_;
