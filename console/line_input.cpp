@@ -1,4 +1,7 @@
-// Typed lines: echo, Backspace, Tab, and the acceptance rules of an entry.
+// Typed lines: reading keys into an entry and keeping the page in step with it.
+#include <mutex>
+
+#include "console/line_entry.h"
 #include "console/runtime.h"
 
 namespace console {
@@ -6,37 +9,64 @@ namespace console {
 void Runtime::input_line(std::string& variable, bool line_end) {
   if (flags.error_pending()) return;
   variable.clear();
-  bool was_visible;
-  {
-    std::lock_guard lock(screen_mutex_);
-    was_visible = screen_.cursor_visible;
-    screen_.cursor_visible = true;
-  }
-  for (;;) {
-    const std::string key = read_key();
-    if (flags.stop_requested.load()) return;
-    if (key.size() != 1) {
-      time_.sleep_ms(10);
-      continue;
-    }
-    const char c = key[0];
-    if (c == 13) break;
-    if (c == 8) {
-      if (!variable.empty()) variable.pop_back();
-      continue;
-    }
-    variable += c;
-    print_text(std::string(1, c), false);
-  }
-  print_text("", line_end);
-  std::lock_guard lock(screen_mutex_);
-  screen_.cursor_visible = was_visible;
+  LineEntry entry(EntryKind::Text);
+  read_entry(entry, line_end);
+  variable = entry.value().text;
 }
 
 void Runtime::input_line(float& variable, bool line_end) {
-  std::string text;
-  input_line(text, line_end);
-  variable = std::strtof(text.c_str(), nullptr);
+  if (flags.error_pending()) return;
+  variable = 0;
+  LineEntry entry(EntryKind::Number);
+  read_entry(entry, line_end);
+  variable = entry.value().number;
+}
+
+// The page always equals the copy taken at the start with the entry printed
+// on it, so a redraw shows the entry without the bytes taken off.
+void Runtime::read_entry(LineEntry& entry, bool line_end) {
+  TextScreen copy;
+  bool was_visible = false;
+  {
+    std::lock_guard lock(screen_mutex_);
+    copy = screen_;
+    was_visible = screen_.cursor_visible;
+    screen_.cursor_visible = true;
+  }
+  auto restore_cursor = [&] {
+    std::lock_guard lock(screen_mutex_);
+    screen_.cursor_visible = was_visible;
+  };
+  for (;;) {
+    char byte = ' ';
+    if (!entry.take_queued_blank()) {
+      const std::string key = read_key();
+      if (flags.stop_requested.load()) return restore_cursor();
+      if (key.size() != 1) {  // nothing waiting, or an extended key
+        if (key.empty()) time_.sleep_ms(10);
+        continue;
+      }
+      byte = key[0];
+    }
+    switch (entry.handle(byte)) {
+      case EntryEffect::None: break;
+      case EntryEffect::Echo: print_text(std::string(1, byte), false); break;
+      case EntryEffect::Redraw: redraw_entry(copy, entry.text()); break;
+      case EntryEffect::Bell: sleep_at_least(250); break;
+      case EntryEffect::Enter:
+        print_text("", line_end);
+        return restore_cursor();
+    }
+  }
+}
+
+void Runtime::redraw_entry(const TextScreen& copy, const std::string& entry) {
+  std::lock_guard lock(screen_mutex_);
+  screen_.cells = copy.cells;
+  screen_.cursor_row = copy.cursor_row;
+  screen_.cursor_column = copy.cursor_column;
+  screen_.cursor_held = copy.cursor_held;
+  print_text_locked(entry, false);
 }
 
 }  // namespace console

@@ -1,4 +1,5 @@
 // The display text of a number: seven significant digits, fixed or exponent form.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,35 +9,35 @@
 namespace console {
 
 std::string number_to_text(float x) {
-  char e_form[32];
-  std::snprintf(e_form, sizeof e_form, "% .6E", static_cast<double>(x));
-  std::string f = e_form;
-  // Widen the exponent to three digits so every position is fixed.
-  const std::size_t e_pos = f.find('E');
-  if (f.size() - (e_pos + 2) == 2) f.insert(e_pos + 2, "0");
-  int trailing_zeros = 0;
-  for (int i = 8; i >= 1; --i) {
-    if (i == 2) continue;  // the point
-    if (f[i] != '0') break;
-    ++trailing_zeros;
+  char buffer[64];
+  if (!std::isfinite(x)) {
+    // No game number gets here; keep the text short and well formed.
+    std::snprintf(buffer, sizeof buffer, "% f", static_cast<double>(x));
+    return buffer;
   }
-  const int d = 7 - trailing_zeros;
+  // " d.ddddddE+xx": sign 0, first digit 1, point 2, six digits 3..8, E 9,
+  // exponent sign 10, its digits from 11 on.
+  std::snprintf(buffer, sizeof buffer, "% .6E", static_cast<double>(x));
+  const std::string e_form = buffer;
+  int d = 7;
+  for (int i = 8; i >= 1 && (i == 2 || e_form[i] == '0'); --i) {
+    if (i != 2) --d;
+  }
   if (d == 0) return " 0";
-  const int e = std::atoi(f.c_str() + 10);
+  const int e = std::atoi(e_form.c_str() + 10);
+
   if (e >= 7 || e - d < -8) {
-    std::string out = d > 1 ? f.substr(0, d + 2) : f.substr(0, 2);
-    const int magnitude = e < 0 ? -e : e;
-    char exponent[8];
-    std::snprintf(exponent, sizeof exponent, "E%c%02d", e < 0 ? '-' : '+', magnitude);
-    return out + exponent;
+    std::string out = e_form.substr(0, d > 1 ? d + 2 : 2);
+    const int magnitude = std::abs(e);
+    out += e < 0 ? "E-" : "E+";
+    if (magnitude < 10) out += '0';
+    out += std::to_string(magnitude);
+    return out;
   }
-  int n = d - e - 1;
-  if (n < 0) n = 0;
-  char format[8] = {'%', ' ', '.', static_cast<char>('0' + n), 'f', 0};
-  char fixed[64];
-  std::snprintf(fixed, sizeof fixed, format, static_cast<double>(x));
-  std::string out = fixed;
-  if (out.size() > 1 && out[1] == '0') out.erase(1, 1);
+  const int decimals = d - e - 1 > 0 ? d - e - 1 : 0;
+  std::snprintf(buffer, sizeof buffer, "% .*f", decimals, static_cast<double>(x));
+  std::string out = buffer;
+  if (out[1] == '0') out.erase(1, 1);
   return out;
 }
 

@@ -1,4 +1,6 @@
 // Printing into the page: line ends, wrapping, the held cursor, control bytes.
+#include <mutex>
+
 #include "console/runtime.h"
 
 namespace console {
@@ -19,61 +21,56 @@ void Runtime::line_end_locked() {
 
 void Runtime::print_text(const std::string& text, bool line_end) {
   if (flags.error_pending()) return;
-  // The bell waits without holding the page.
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t bell = text.find('\a', start);
-    {
-      std::lock_guard lock(screen_mutex_);
-      const bool last_part = bell == std::string::npos;
-      print_text_locked(text.substr(start, last_part ? std::string::npos : bell - start),
-                        last_part && line_end);
-    }
-    if (bell == std::string::npos) return;
-    sleep_at_least(250);
-    start = bell + 1;
-  }
+  std::unique_lock lock(screen_mutex_);
+  print_bytes(text, line_end, &lock);
 }
 
-// Prints text that holds no bell byte.
 void Runtime::print_text_locked(const std::string& text, bool line_end) {
+  print_bytes(text, line_end, nullptr);
+}
+
+// `lock` holds the page; the bell waits with it released. Without a lock a
+// bell is skipped.
+void Runtime::print_bytes(const std::string& text, bool line_end,
+                          std::unique_lock<std::mutex>* lock) {
   TextScreen& s = screen_;
   if (s.cursor_held) {
-    if (!text.empty()) {
-      s.cursor_held = false;
-      line_end_locked();
-    } else if (line_end) {
-      s.cursor_held = false;
-      line_end = false;  // the held line already counts as ended
-      return;
-    }
+    // The held line counts as ended: text starts a new line, a bare line end
+    // only releases the hold (and is then done below, once).
+    s.cursor_held = false;
+    if (!text.empty()) line_end_locked();
   }
   bool just_wrapped = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
     const bool last = i + 1 == text.size();
     just_wrapped = false;
-    auto put_printable = [&](unsigned char c, bool is_last) {
+    auto put_printable = [&](unsigned char c) {
       s.at(s.cursor_row, s.cursor_column) = Cell{c, s.attribute()};
-      ++s.cursor_column;
-      if (s.cursor_column == kColumns + 1) {
-        if (line_end || !is_last) {
-          line_end_locked();
-          just_wrapped = true;
-        } else {
-          s.cursor_column = kColumns;
-          s.cursor_held = true;
-        }
+      if (++s.cursor_column <= kColumns) return;
+      if (line_end || !last) {
+        line_end_locked();
+        just_wrapped = true;
+      } else {
+        s.cursor_column = kColumns;
+        s.cursor_held = true;
       }
     };
     switch (b) {
+      case 7:
+        if (lock != nullptr) {
+          lock->unlock();
+          sleep_at_least(250);
+          lock->lock();
+        }
+        break;
       case 10:
       case 13: line_end_locked(); break;
       case 9:
+        // To the next column of the form 8k + 1; a wrap or a hold ends it.
         do {
-          just_wrapped = false;
-          put_printable(32, last && (s.cursor_column % 8 == 0));
-        } while (!s.cursor_held && (s.cursor_column - 1) % 8 != 0);
+          put_printable(32);
+        } while (!just_wrapped && !s.cursor_held && (s.cursor_column - 1) % 8 != 0);
         break;
       case 11:
         s.cursor_row = s.print_top;
@@ -102,7 +99,7 @@ void Runtime::print_text_locked(const std::string& text, bool line_end) {
       case 31:
         if (s.cursor_row < s.print_bottom) ++s.cursor_row;
         break;
-      default: put_printable(b, last); break;
+      default: put_printable(b); break;
     }
   }
   if (line_end && !just_wrapped) line_end_locked();
