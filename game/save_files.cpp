@@ -1,0 +1,119 @@
+// The two save files. Loading and saving walk one sequence of fields: texts
+// are lines of the text save file, numbers sit at their positions in the
+// binary save file.
+#include "game/save_layout.h"
+#include "game/screens.h"
+
+namespace game {
+
+namespace {
+
+namespace at = save_layout;
+
+// Every saved field in save order; io.text(field) for the next line of the
+// text file, io.number(field, position) for the binary file.
+template <typename Io>
+void walk_save_fields(GameState& s, Io& io) {
+  PlayerState& p = s.player;
+  io.number(p.level, at::kLevel);
+  io.number(p.max_hp, at::kMaxHp);
+  io.number(p.hp, at::kHp);
+  io.number(p.max_mp, at::kMaxMp);
+  io.number(p.mp, at::kMp);
+  io.number(p.defense_power, at::kDefensePower);
+  io.number(p.gold, at::kGold);
+  io.text(p.armor_name);
+  io.number(p.armor_hp_bonus, at::kArmorHpBonus);
+  for (int i = 0; i < kSpellSlots; ++i) {
+    SpellSlot& spell = s.spells[i];
+    io.text(spell.name);
+    io.text(spell.type_code);
+    io.text(spell.type_label);
+    io.number(spell.power, at::kSpellPower + at::kSpellStride * i);
+    io.number(spell.mp_cost, at::kSpellMpCost + at::kSpellStride * i);
+  }
+  for (int k = 0; k < kPortalSlots; ++k) {
+    PortalSlot& slot = s.portal[k];
+    io.text(slot.item_name);
+    io.text(slot.item_code);
+    io.number(slot.item_power, at::kItemPower + 4L * k);
+  }
+  io.number(p.blessings, at::kBlessings);
+  io.number(p.attack_power, at::kAttackPower);
+  io.number(s.store.store_demolished, at::kStoreDemolished);
+  io.number(s.store.store_rebuild_progress, at::kStoreRebuildProgress);
+  io.number(p.status_counter, at::kStatusCounter);
+  for (int k = 0; k < kPortalSlots; ++k) io.number(s.portal[k].wear_count, at::kWearCount[k]);
+  io.number(p.armor_wear, at::kArmorWear);
+  io.text(p.status_effect);
+}
+
+// Texts are read as whole lines, so any bytes a text holds come back as saved.
+struct Loader {
+  console::Runtime& rt;
+  void text(std::string& field) { rt.read_line(at::kTextFile, field); }
+  void number(float& field, long position) { rt.get(at::kBinaryFile, position, field); }
+};
+
+struct Saver {
+  console::Runtime& rt;
+  void text(const std::string& field) { rt.write_line(at::kTextFile, field); }
+  void number(float field, long position) { rt.put(at::kBinaryFile, position, field); }
+};
+
+// A stop request waits while held, so a save is never cut between its files.
+class StopDeferral {
+ public:
+  explicit StopDeferral(console::Runtime& rt) : rt_(rt) { rt_.defer_stop(true); }
+  StopDeferral(const StopDeferral&) = delete;
+  StopDeferral& operator=(const StopDeferral&) = delete;
+  ~StopDeferral() { release(); }
+  void release() {
+    if (held_) rt_.defer_stop(false);
+    held_ = false;
+  }
+
+ private:
+  console::Runtime& rt_;
+  bool held_ = true;
+};
+
+}  // namespace
+
+Screen load_game(Game& g) {
+  const SaveFiles& files = g.state.save_files;
+  g.rt.open(files.text_save_path, console::FileMode::input, at::kTextFile);
+  g.rt.open(files.binary_save_path, console::FileMode::binary, at::kBinaryFile);
+  Loader loader{g.rt};
+  walk_save_fields(g.state, loader);
+  g.rt.close(at::kTextFile);
+  g.rt.close(at::kBinaryFile);
+  return {main_screen};
+}
+
+// Both files are written beside the old ones and replace them only when
+// every write succeeded; the binary file starts as a copy of the old one, so
+// bytes the game never writes are kept.
+Screen save_game(Game& g) {
+  const SaveFiles& files = g.state.save_files;
+  console::FileTable& table = g.rt.files();
+  StopDeferral deferral(g.rt);
+  const unsigned long failures_before = table.failures();
+  g.rt.open_replacement(files.text_save_path, console::FileMode::output, at::kTextFile);
+  g.rt.open_replacement(files.binary_save_path, console::FileMode::binary, at::kBinaryFile);
+  Saver saver{g.rt};
+  walk_save_fields(g.state, saver);
+  if (table.failures() == failures_before) {
+    g.rt.commit(at::kTextFile);
+    g.rt.commit(at::kBinaryFile);
+  }
+  g.rt.close(at::kTextFile);
+  g.rt.close(at::kBinaryFile);
+  const bool saved = table.failures() == failures_before;
+  deferral.release();
+  g.rt.print({saved ? "game saved!" : "game not saved!"});
+  g.rt.pause(3);
+  return {main_screen};
+}
+
+}  // namespace game
