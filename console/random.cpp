@@ -1,6 +1,6 @@
-// Placeholder clock and generator; replaced by the real ones.
 #include "console/random.h"
 
+#include <bit>
 #include <cmath>
 
 #include "console/runtime.h"
@@ -9,28 +9,54 @@ namespace console {
 
 float timer_seconds_at(std::uint32_t process_ms, const ClockOrigin& origin) {
   const std::uint32_t t = (process_ms - origin.start_clock_ms + origin.start_day_ms) % 86400000u;
-  return static_cast<float>(t / 1000.0);
+  const double ticks = std::nearbyint(t / 1000.0 * 18.2);  // halves to even
+  return static_cast<float>(ticks / 18.2);
 }
+
 float floor_single(float x) { return std::floor(x); }
-void RandomGenerator::seed_random(double) {}
+
+void RandomGenerator::seed_random(double d) {
+  std::uint32_t m = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(d) >> 32);
+  m ^= m >> 16;
+  random_state = ((m & 0xFFFFu) << 8) | (random_state & 0xFFu);
+}
+
 float RandomGenerator::next_random() {
   random_state = (random_state * 16598013u + 12820163u) & 0xFFFFFFu;
   return static_cast<float>(random_state) / 16777216.0f;
 }
 
-void Runtime::take_clock_origin() {}
+void Runtime::take_clock_origin() {
+  // The origin falls on the turn of the wall clock's second.
+  const std::int64_t first_s = time_.wall_seconds();
+  std::int64_t now_s = first_s;
+  while (now_s == first_s) {
+    time_.sleep_ms(1);
+    now_s = time_.wall_seconds();
+  }
+  origin_.start_clock_ms = time_.process_ms();
+  const auto day_s = time_.seconds_of_day(now_s);
+  origin_.start_day_ms = day_s ? *day_s * 1000u : 0u;
+}
+
 float Runtime::timer_seconds() {
   if (flags.error_pending()) return 0;
   return timer_seconds_at(time_.process_ms(), origin_);
 }
+
 void Runtime::seed_random(double d) {
   if (!flags.error_pending()) random_.seed_random(d);
 }
+
 float Runtime::next_random() { return flags.error_pending() ? 0.0f : random_.next_random(); }
+
 float Runtime::random_draw(int n) {
   if (flags.error_pending()) return 0;
-  seed_random(timer_seconds());
-  return floor_single(static_cast<float>(next_random() * n));
+  seed_random(static_cast<double>(timer_seconds()));
+  // The product is rounded to a float first, so one just below a whole number
+  // may round up to it; it never reaches n.
+  const auto product = static_cast<float>(static_cast<double>(next_random()) * n);
+  return floor_single(product);
 }
 
 }  // namespace console
