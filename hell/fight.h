@@ -1,0 +1,33 @@
+#pragma once
+// Screens of the portal and the fight that only hell/ hands control to (the
+// entries other folders use are in game/screens.h).
+#include "game/screen.h"
+
+namespace game {
+
+// Portal and enemy set-up.
+Screen start_fight(Game& g);
+Screen enemy_setup(Game& g);
+Screen draw_enemy_spell(Game& g);
+Screen finish_enemy_setup(Game& g);
+
+// The player's side of a round.
+Screen player_turn(Game& g);
+Screen revive_player(Game& g);
+Screen player_defeated(Game& g);
+Screen battle_screen(Game& g);
+Screen battle_menu(Game& g);
+Screen try_escape(Game& g);
+Screen player_attack(Game& g);
+// position 0..2: spell 1..3 of the menu.
+Screen cast_player_spell(Game& g, int position);
+
+// The enemy's side and the end of a fight.
+Screen enemy_asleep(Game& g);
+Screen enemy_cast(Game& g);
+Screen spell_redraw(Game& g);
+Screen enemy_physical_attack(Game& g);
+Screen victory_rewards(Game& g);
+Screen ending(Game& g);
+
+}  // namespace game

@@ -1,0 +1,105 @@
+// The player's bare-handed attack and spells in a fight.
+#include "game/screens.h"
+#include "hell/fight.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kTooTired = "you can't do this your too tired!";
+
+// Raises hp by amount, at most to max_hp.
+void heal_player(PlayerState& p, float amount) {
+  if (amount + p.hp > p.max_hp) {
+    p.hp = p.max_hp;
+  } else {
+    p.hp += amount;
+  }
+}
+
+void set_enemy_status(EnemyState& e, const char* status, float counter) {
+  e.enemy_status_effect = status;
+  e.enemy_status_counter = counter;
+}
+
+}  // namespace
+
+Screen player_attack(Game& g) {
+  EnemyState& e = g.state.enemy;
+  if (g.state.player.status_effect == "sle") {
+    g.rt.print({kTooTired});
+    return {enemy_turn};
+  }
+  if (e.enemy_body == "gho") {
+    g.rt.print({"this kind of enemy can't be attacked!"});
+    return {enemy_turn};
+  }
+  if (e.enemy_body == "bod") {
+    e.enemy_hp -= g.state.player.attack_power;
+    g.rt.print({"enemy attacked!"});
+    g.rt.pause(3);
+  }
+  return {enemy_turn};
+}
+
+Screen cast_player_spell(Game& g, int position) {
+  PlayerState& p = g.state.player;
+  EnemyState& e = g.state.enemy;
+  const SpellSlot& spell = g.state.spells[static_cast<std::size_t>(position)];
+  if (p.status_effect == "sle") {
+    g.rt.print({kTooTired});
+    return {enemy_turn};
+  }
+  if (spell.type_code == "rev") {
+    g.rt.print({"you don't use a revive spell like this"});
+    g.rt.pause(3);
+    return {battle_round};
+  }
+  if (p.mp < spell.mp_cost) {
+    g.rt.print({"you don't have enough magic power to use that spell"});
+    g.rt.pause(3);
+    return {battle_round};
+  }
+  g.rt.print({"player casts ", spell.name});
+
+  const std::string& type = spell.type_code;
+  if (type == "att") {
+    p.mp -= spell.mp_cost;
+    e.enemy_hp -= spell.power;
+    g.rt.print({"enemy attacked!"});
+  } else if (type == "hea") {
+    p.mp -= spell.mp_cost;
+    heal_player(p, spell.power);
+    g.rt.print({"player healed!"});
+  } else if (type == "poi") {
+    p.mp -= spell.mp_cost;
+    set_enemy_status(e, "poi", spell.power);
+    g.rt.print({"enemy poisoned!"});
+  } else if (type == "abs") {
+    p.mp -= spell.mp_cost;
+    BattleState& b = g.state.battle;
+    b.absorb_amount = spell.power > e.enemy_hp ? e.enemy_hp : spell.power;
+    e.enemy_hp -= b.absorb_amount;
+    heal_player(p, b.absorb_amount);
+    g.rt.print({"enemy health absorbed!"});
+  } else if (type == "con") {
+    p.mp -= spell.mp_cost;
+    set_enemy_status(e, "con", spell.power);
+    g.rt.print({"enemy confused!"});
+  } else if (type == "sle") {
+    p.mp -= spell.mp_cost;
+    if (e.enemy_name == "satan") {
+      g.rt.print({"satan does not sleep!"});
+      return {enemy_turn};
+    }
+    set_enemy_status(e, "sle", spell.power);
+    g.rt.print({"enemy falls asleep!"});
+  } else {
+    // A free position or an unknown type: nothing happens, the menu polls on.
+    return {battle_menu};
+  }
+  g.rt.pause(3);
+  return {enemy_turn};
+}
+
+}  // namespace game
