@@ -34,7 +34,7 @@ void Runtime::print_text_locked(const std::string& text, bool line_end) {
 void Runtime::print_bytes(const std::string& text, bool line_end,
                           std::unique_lock<std::mutex>* lock) {
   TextScreen& s = screen_;
-  if (s.cursor_held) {
+  if (s.cursor_held && (!text.empty() || line_end)) {
     // The held line counts as ended: text starts a new line, a bare line end
     // only releases the hold (and is then done below, once).
     s.cursor_held = false;
