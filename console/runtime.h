@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
-#include <source_location>
 #include <string>
 
 #include "console/files.h"
@@ -66,9 +65,13 @@ class Runtime {
   const ClockOrigin& clock_origin() const { return origin_; }
   // Waits for the wall clock's second to turn, then fixes the origin.
   void take_clock_origin();
+  // Seconds since local midnight in 1/18.2 s steps. While an error is
+  // pending the clock and the generator give 0 and seeding does nothing.
   float timer_seconds();
   void seed_random(double d);
   float next_random();
+  // Re-seeds from the clock, then the whole part of a fraction times n,
+  // rounded to a float first: 0 to n - 1.
   float random_draw(int n);
   RandomGenerator& generator() { return random_; }
 
@@ -84,7 +87,12 @@ class Runtime {
   void wait_key_or_time(int seconds);  // 0: no limit
   void input_line(std::string& variable, bool line_end);
   void input_line(float& variable, bool line_end);
+  // Plays note letters A to G (blanks skipped, either case) with the tune
+  // settings; any other character raises error 5. Returns when most of the
+  // tune has sounded unless it plays in the background.
   void play_tune(const std::string& music);
+  // Appends frames to the sound stream; with wait, returns when most of them
+  // (and of the sound already waiting) have sounded. A stop parks meanwhile.
   void sound_queue(const std::vector<StereoFrame>& frames, bool wait);
   TuneSettings& tune_settings() { return tune_; }
 
@@ -100,7 +108,12 @@ class Runtime {
   void defer_stop(bool on);
 
   // ---- statements: one step each, then the end-of-step check ----------------
-  using Loc = std::source_location;
+  // The game source line of a statement; it numbers the step in the error box.
+  struct Loc {
+    unsigned line_ = 0;
+    static constexpr Loc current(unsigned line = __builtin_LINE()) { return Loc{line}; }
+    constexpr unsigned line() const { return line_; }
+  };
   void print(std::initializer_list<PrintItem> items = {}, Loc loc = Loc::current());
   void color(int foreground, Loc loc = Loc::current());
   void color(int foreground, int background, Loc loc = Loc::current());
