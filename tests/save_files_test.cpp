@@ -1,0 +1,390 @@
+// Start-up, new game, load and save through the whole game procedure, with
+// real save files in a temporary program folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/screens.h"
+#include "tests/support/game_driver.h"
+
+namespace {
+
+using testkit::GameDriver;
+using testkit::TempFolder;
+
+void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary);
+  out << bytes;
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// The float stored at a position (counted from 1) of a byte string.
+float float_at(const std::string& bytes, long position) {
+  std::uint32_t b = 0;
+  for (int i = 3; i >= 0; --i) {
+    b = b << 8 | static_cast<unsigned char>(bytes.at(static_cast<std::size_t>(position - 1 + i)));
+  }
+  return std::bit_cast<float>(b);
+}
+
+void put_float(std::string& bytes, long position, float value) {
+  const std::uint32_t b = bits(value);
+  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(position - 1 + i)] = static_cast<char>(b >> (8 * i));
+}
+
+std::vector<std::string> folder_entries() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void name_save(game::GameState& s, const std::string& name) {
+  s.save_files = {name, name + " save a.dat", name + " save b.dat"};
+}
+
+// Answers every error box with Yes; returns their titles.
+std::vector<std::string> answer_all_boxes(GameDriver& d) {
+  std::vector<std::string> titles;
+  while (auto box = d.open_box()) {
+    titles.push_back(box->title);
+    d.answer_box(true);
+  }
+  return titles;
+}
+
+// The positions of the binary save file the game writes.
+std::vector<long> written_positions() {
+  std::vector<long> positions;
+  for (long p = 4; p <= 284; p += 4) {
+    if (p != 244 && p != 260 && p != 264) positions.push_back(p);
+  }
+  return positions;
+}
+
+// A state whose every saved number is its own position in the binary file
+// and whose every saved text is "L" and its line in the text file.
+game::GameState layout_probe() {
+  game::GameState s;
+  name_save(s, "probe");
+  game::PlayerState& p = s.player;
+  p.level = 4, p.max_hp = 8, p.hp = 12, p.max_mp = 16, p.mp = 20, p.defense_power = 24;
+  p.armor_hp_bonus = 28, p.blessings = 152, p.attack_power = 156, p.status_counter = 168;
+  p.gold = 256, p.armor_wear = 284;
+  s.store.store_demolished = 160, s.store.store_rebuild_progress = 164;
+  p.armor_name = "L1";
+  p.status_effect = "L59";
+  for (int i = 0; i < 3; ++i) {
+    game::SpellSlot& spell = s.spells[i];
+    spell.power = 32.0f + 8 * i, spell.mp_cost = 36.0f + 8 * i;
+    spell.name = "L" + std::to_string(2 + 3 * i);
+    spell.type_code = "L" + std::to_string(3 + 3 * i);
+    spell.type_label = "L" + std::to_string(4 + 3 * i);
+  }
+  const long wear[24] = {172, 176, 180, 184, 188, 192, 196, 200, 204, 208, 212, 216,
+                         220, 224, 228, 232, 236, 240, 248, 252, 268, 272, 276, 280};
+  for (int k = 0; k < 24; ++k) {
+    game::PortalSlot& slot = s.portal[k];
+    slot.item_power = 56.0f + 4 * k;
+    slot.wear_count = static_cast<float>(wear[k]);
+    slot.item_name = "L" + std::to_string(11 + 2 * k);
+    slot.item_code = "L" + std::to_string(12 + 2 * k);
+  }
+  return s;
+}
+
+TEST(NewGame, FreshFolderWritesTheEightStartingValues) {
+  TempFolder folder;
+  GameDriver d;
+  d.start_game();
+  EXPECT_EQ(d.row(1).substr(0, 27), "enter a save player name?  ");
+  EXPECT_EQ(d.foreground(1, 1), 15);
+  d.type("bob\r");
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+  const game::PlayerState& p = d.state.player;
+  EXPECT_EQ(p.level, 0);
+  EXPECT_EQ(p.hp, 500);
+  EXPECT_EQ(p.max_hp, 500);
+  EXPECT_EQ(p.mp, 150);
+  EXPECT_EQ(p.max_mp, 150);
+  EXPECT_EQ(p.attack_power, 80);
+  EXPECT_EQ(p.defense_power, 0);
+  EXPECT_EQ(p.gold, 900);
+  EXPECT_EQ(d.state.save_files.text_save_path, "bob save a.dat");
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"bob save b.dat"});
+
+  std::string expected(259, '\0');
+  for (auto [position, value] : {std::pair{8L, 500.0f}, {12L, 500.0f}, {16L, 150.0f},
+                                 {20L, 150.0f}, {156L, 80.0f}, {256L, 900.0f}}) {
+    put_float(expected, position, value);
+  }
+  EXPECT_EQ(read_file("bob save b.dat"), expected);
+}
+
+TEST(NewGame, ExistingBinaryFileKeepsLengthAndOtherBytes) {
+  TempFolder folder;
+  std::string old(300, '\0');
+  for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 7 + 1);
+  write_file("bob save b.dat", old);
+  std::filesystem::create_directory("bob save a.dat");  // a directory is no save
+  GameDriver d;
+  d.start_game();
+  d.type("bob\r");
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+  std::string expected = old;
+  for (auto [position, value] : {std::pair{4L, 0.0f}, {8L, 500.0f}, {12L, 500.0f}, {16L, 150.0f},
+                                 {20L, 150.0f}, {24L, 0.0f}, {156L, 80.0f}, {256L, 900.0f}}) {
+    put_float(expected, position, value);
+  }
+  EXPECT_EQ(read_file("bob save b.dat"), expected);
+  EXPECT_TRUE(answer_all_boxes(d).empty());
+}
+
+TEST(StartGame, SaveNameWithASlashIsAskedAgainAndTheEmptyNameIsUsed) {
+  TempFolder folder;
+  std::filesystem::create_directory("sub");
+  GameDriver d;
+  d.start_game();
+  d.type("sub/x\r");
+  EXPECT_EQ(d.row_trimmed(1), "enter a save player name? sub/x");
+  EXPECT_EQ(d.row_trimmed(2), "enter a save player name?");
+  d.type("../y\r");
+  EXPECT_EQ(d.row_trimmed(3), "enter a save player name?");
+  d.type("\r");
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+  EXPECT_EQ(d.state.save_files.save_name, "");
+  EXPECT_EQ(d.state.save_files.binary_save_path, " save b.dat");
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{" save b.dat", "sub"}));
+  EXPECT_TRUE(std::filesystem::is_empty("sub"));
+}
+
+TEST(SaveGame, GoldenBytesOfAFirstSave) {
+  TempFolder folder;
+  GameDriver d;
+  d.state = layout_probe();
+  d.start_at({game::save_game});
+  EXPECT_EQ(d.row_trimmed(1), "game saved!");
+
+  std::string text;
+  for (int line = 1; line <= 59; ++line) text += "L" + std::to_string(line) + "\r\n";
+  EXPECT_EQ(read_file("probe save a.dat"), text);
+
+  std::string binary(287, '\0');
+  for (long position : written_positions()) put_float(binary, position, static_cast<float>(position));
+  EXPECT_EQ(read_file("probe save b.dat"), binary);
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"probe save a.dat", "probe save b.dat"}));
+}
+
+TEST(SaveGame, MessageOnRow17ThenTheMainScreenAgain) {
+  TempFolder folder;
+  GameDriver d;
+  name_save(d.state, "m");
+  d.start_at({game::main_screen});
+  d.press('8');
+  EXPECT_EQ(d.row_trimmed(17), "game saved!");
+  EXPECT_EQ(d.row_trimmed(16), "8 - save game");
+  d.advance_ms(2999);
+  EXPECT_EQ(d.row_trimmed(17), "game saved!");
+  d.advance_ms(1);
+  EXPECT_EQ(d.row_trimmed(17), "");
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+  d.press('8');
+  d.press('7');  // cuts the pause short and is dispatched
+  EXPECT_EQ(d.row_trimmed(1), "player level: 0");
+}
+
+TEST(SaveGame, KeepsBytesTheGameNeverWritesAndNeverShortens) {
+  TempFolder folder;
+  write_file("k save b.dat", std::string(300, '\xee'));
+  GameDriver d;
+  name_save(d.state, "k");
+  d.start_at({game::save_game});
+  const std::string bytes = read_file("k save b.dat");
+  ASSERT_EQ(bytes.size(), 300u);
+  for (std::size_t i : {0u, 1u, 2u, 243u, 246u, 259u, 266u, 287u, 299u}) {
+    EXPECT_EQ(bytes[i], '\xee') << "byte " << i;
+  }
+  for (long position : written_positions()) EXPECT_EQ(float_at(bytes, position), 0.0f) << position;
+}
+
+TEST(SaveAndLoad, EveryFieldComesBackBitForBit) {
+  TempFolder folder;
+  game::GameState saved = layout_probe();
+  name_save(saved, "round");
+  // Numbers that no conversion keeps by chance.
+  saved.player.hp = -0.0f;
+  saved.player.mp = std::bit_cast<float>(0x7fc12345u);  // NaN with a payload
+  saved.player.gold = std::bit_cast<float>(0x00000001u);  // smallest subnormal
+  saved.portal[18].wear_count = 3.4e38f;
+  saved.spells[1].mp_cost = 0.1f;
+  // Texts that a field reader would cut, strip or split.
+  saved.spells[0].name = "\"fire, ice\"";
+  saved.spells[1].name = "  blanks and\ttabs\t ";
+  saved.spells[2].name = "";
+  saved.portal[0].item_name = "a,b,c";
+  saved.portal[1].item_name = "\"";
+  saved.portal[2].item_name = "end\x1a of file?";
+  saved.player.armor_name = "";
+  saved.player.status_effect = "con";
+
+  {
+    GameDriver d;
+    d.state = saved;
+    d.start_at({game::save_game});
+    EXPECT_EQ(d.row_trimmed(1), "game saved!");
+  }
+  GameDriver d;
+  d.start_game();
+  d.type("round\r");
+  EXPECT_TRUE(answer_all_boxes(d).empty());
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+  const game::GameState& got = d.state;
+
+  const game::PlayerState &a = saved.player, &b = got.player;
+  const std::pair<float, float> numbers[] = {
+      {a.level, b.level}, {a.hp, b.hp}, {a.max_hp, b.max_hp}, {a.mp, b.mp},
+      {a.max_mp, b.max_mp}, {a.attack_power, b.attack_power},
+      {a.defense_power, b.defense_power}, {a.gold, b.gold}, {a.blessings, b.blessings},
+      {a.armor_hp_bonus, b.armor_hp_bonus}, {a.armor_wear, b.armor_wear},
+      {a.status_counter, b.status_counter},
+      {saved.store.store_demolished, got.store.store_demolished},
+      {saved.store.store_rebuild_progress, got.store.store_rebuild_progress}};
+  for (std::size_t i = 0; i < std::size(numbers); ++i) {
+    EXPECT_EQ(bits(numbers[i].first), bits(numbers[i].second)) << "number " << i;
+  }
+  EXPECT_EQ(b.armor_name, a.armor_name);
+  EXPECT_EQ(b.status_effect, a.status_effect);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("spell " + std::to_string(i + 1));
+    EXPECT_EQ(got.spells[i].name, saved.spells[i].name);
+    EXPECT_EQ(got.spells[i].type_code, saved.spells[i].type_code);
+    EXPECT_EQ(got.spells[i].type_label, saved.spells[i].type_label);
+    EXPECT_EQ(bits(got.spells[i].power), bits(saved.spells[i].power));
+    EXPECT_EQ(bits(got.spells[i].mp_cost), bits(saved.spells[i].mp_cost));
+  }
+  for (int k = 0; k < 24; ++k) {
+    SCOPED_TRACE(std::string("slot ") + game::kSlotKeys[k]);
+    EXPECT_EQ(got.portal[k].item_name, saved.portal[k].item_name);
+    EXPECT_EQ(got.portal[k].item_code, saved.portal[k].item_code);
+    EXPECT_EQ(bits(got.portal[k].item_power), bits(saved.portal[k].item_power));
+    EXPECT_EQ(bits(got.portal[k].wear_count), bits(saved.portal[k].wear_count));
+  }
+  EXPECT_EQ(got.store.store_rebuild_ticks, 0);
+}
+
+TEST(LoadGame, ShortTextFileGivesOneBoxPerMissingLineAndAMissingBinaryReadsZeros) {
+  TempFolder folder;
+  std::string text;
+  for (int line = 1; line <= 55; ++line) text += "T" + std::to_string(line) + "\r\n";
+  write_file("s save a.dat", text);
+  GameDriver d;
+  d.start_game();
+  d.type("s\r");
+  std::vector<std::string> titles;
+  while (auto box = d.open_box()) {
+    titles.push_back(box->title);
+    EXPECT_NE(box->text.find("(in main module)\nInput past end of file\nContinue?"),
+              std::string::npos);
+    d.answer_box(true);
+  }
+  EXPECT_EQ(titles, std::vector<std::string>(4, "Unhandled Error #62"));
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+  const game::GameState& s = d.state;
+  EXPECT_EQ(s.player.armor_name, "T1");
+  EXPECT_EQ(s.spells[2].type_label, "T10");
+  EXPECT_EQ(s.portal[22].item_name, "T55");
+  EXPECT_EQ(s.portal[22].item_code, "");
+  EXPECT_EQ(s.portal[23].item_name, "");
+  EXPECT_EQ(s.player.status_effect, "");
+  EXPECT_EQ(s.player.max_hp, 0);
+  EXPECT_EQ(s.player.gold, 0);
+  EXPECT_EQ(read_file("s save b.dat"), "");  // created empty by the binary open
+}
+
+TEST(LoadGame, LinesEndedOtherwiseAndShortBinaryFile) {
+  TempFolder folder;
+  std::string text = "plate\nfire\ratt\r\n";
+  for (int line = 4; line <= 58; ++line) text += "\n";
+  text += "poi";  // no line end
+  write_file("o save a.dat", text);
+  std::string binary(10, '\0');
+  put_float(binary, 4, 7.0f);  // level; max_hp at 8 is cut by the end
+  binary[7] = 0x11;
+  binary[8] = 0x22;
+  binary[9] = 0x33;
+  write_file("o save b.dat", binary);
+  GameDriver d;
+  d.start_game();
+  d.type("o\r");
+  EXPECT_TRUE(answer_all_boxes(d).empty());
+  EXPECT_EQ(d.state.player.armor_name, "plate");
+  EXPECT_EQ(d.state.spells[0].name, "fire");
+  EXPECT_EQ(d.state.spells[0].type_code, "att");
+  EXPECT_EQ(d.state.player.status_effect, "poi");
+  EXPECT_EQ(d.state.player.level, 7);
+  EXPECT_EQ(bits(d.state.player.max_hp), 0x00332211u);
+  EXPECT_EQ(d.state.player.hp, 0);
+}
+
+// The text save file cannot be replaced: the save fails and leaves both old
+// files as they were.
+struct FailingSave {
+  TempFolder folder;
+  GameDriver d;
+  std::string old_binary = std::string(287, '\x5a');
+  FailingSave() {
+    std::filesystem::create_directory("f save a.dat");
+    write_file("f save b.dat", old_binary);
+    name_save(d.state, "f");
+    d.state.player.gold = 1;
+    d.start_at({game::main_screen});
+    d.press('8');
+  }
+};
+
+TEST(SaveGame, FailureShowsItsBoxesThenGameNotSaved) {
+  FailingSave run;
+  const std::vector<std::string> titles = answer_all_boxes(run.d);
+  ASSERT_EQ(titles.size(), 60u);
+  EXPECT_EQ(titles[0], "Unhandled Error #70");
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Unhandled Error #52"), 59);
+  EXPECT_EQ(run.d.row_trimmed(17), "game not saved!");
+  EXPECT_EQ(read_file("f save b.dat"), run.old_binary);
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"f save a.dat", "f save b.dat"}));
+  run.d.advance_ms(3000);
+  EXPECT_EQ(run.d.row_trimmed(1), "create 3 spells");
+}
+
+TEST(SaveGame, StopDuringASaveWaitsUntilTheSaveIsOver) {
+  FailingSave run;
+  ASSERT_TRUE(run.d.open_box());
+  // The window closes while the first box is open.
+  console::RuntimeFlags& flags = run.d.runtime().flags;
+  flags.close_requested.store(true);
+  flags.stop_requested.store(true);
+  flags.event_pending.store(true);
+  run.d.answer_box(true);
+  EXPECT_FALSE(run.d.finished());
+  EXPECT_EQ(answer_all_boxes(run.d).size(), 59u);  // the save went on to its end
+  EXPECT_TRUE(run.d.finished());
+  EXPECT_TRUE(run.d.parked());
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"f save a.dat", "f save b.dat"}));
+  EXPECT_EQ(read_file("f save b.dat"), run.old_binary);
+}
+
+}  // namespace
