@@ -39,5 +39,26 @@ run_suite "tests under address and undefined-behaviour sanitizers" build-test/as
 run_suite "tests under thread sanitizer" build-test/tsan \
   -DHELLGATE_SANITIZE=thread -DHELLGATE_BUILD_APP=OFF
 
+# Short fuzzing runs: typed-line acceptance, number text, loading save pairs.
+echo "== fuzzing"
+if CC=clang CXX=clang++ cmake -S . -B build-test/fuzz -DHELLGATE_FUZZ=ON -DHELLGATE_BUILD_APP=OFF \
+    -DHELLGATE_BUILD_TESTS=OFF >build-test/fuzz.configure.log 2>&1 &&
+   cmake --build build-test/fuzz -j"$jobs" >build-test/fuzz.build.log 2>&1; then
+  for target in line_entry number_text save_load; do
+    corpus="build-test/fuzz/corpus-$target"
+    mkdir -p "$corpus"
+    if build-test/fuzz/fuzz/fuzz_$target -max_total_time="${FUZZ_SECONDS:-30}" -max_len=2048 \
+        "$corpus" >"build-test/fuzz-$target.log" 2>&1; then
+      echo "fuzz_$target: clean ($(grep -o 'Done [0-9]* runs' "build-test/fuzz-$target.log"))"
+      passed=$((passed + 1))
+    else
+      tail -n 40 "build-test/fuzz-$target.log"
+      failed=$((failed + 1)); status=1
+    fi
+  done
+else
+  tail -n 40 build-test/fuzz.build.log; failed=$((failed + 1)); status=1
+fi
+
 echo "$passed passed, $failed failed"
 exit $status

@@ -1,0 +1,57 @@
+// Loading an arbitrary pair of save files: the first two bytes give the
+// length of the text file, the rest is split between it and the binary file.
+// Every error box is answered Yes; the load must end on the main screen.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "console/runtime.h"
+#include "game/screens.h"
+
+namespace {
+
+struct Immediate : console::TimeSource, console::MessageBoxes {
+  std::uint32_t ms = 0;
+  std::uint32_t process_ms() override { return ms; }
+  std::int64_t wall_seconds() override { return ms / 1000; }
+  std::optional<std::uint32_t> seconds_of_day(std::int64_t s) override { return s % 86400; }
+  void sleep_ms(std::uint32_t n) override { ms += n; }
+  void yield_slice(bool) override {}
+  bool ask_yes_no(const std::string&, const std::string&) override { return true; }
+  void show_ok(const std::string&, const std::string&) override {}
+};
+
+void write(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hellgate-fuzz-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::filesystem::current_path(pattern);
+    return std::filesystem::path(pattern);
+  }();
+  if (size < 2) return 0;
+  std::size_t text_size = data[0] | (data[1] << 8);
+  data += 2;
+  size -= 2;
+  if (text_size > size) text_size = size;
+  write("f save a.dat", data, text_size);
+  write("f save b.dat", data + text_size, size - text_size);
+
+  Immediate world;
+  console::Runtime rt(world, world);
+  game::GameState state;
+  state.save_files = {"f", "f save a.dat", "f save b.dat"};
+  game::Game g{state, rt};
+  const game::Screen next = game::load_game(g);
+  if (next.run != game::main_screen) std::abort();
+  if (rt.flags.error_pending()) std::abort();
+  return 0;
+}
