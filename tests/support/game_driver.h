@@ -1,6 +1,8 @@
 #pragma once
 // The scripted driver with a game state: runs the whole game procedure, or
 // the game from any screen with a prepared state.
+#include <vector>
+
 #include "game/screen.h"
 #include "tests/support/driver.h"
 
@@ -21,6 +23,26 @@ class GameDriver : public Driver {
       game::run_game(g, first);
     });
   }
+  // As start_at, but the procedure ends when a screen hands control to one
+  // of `stops`, which is not run; stopped_at() then names it.
+  void start_until(game::Screen first, std::vector<game::Screen::Fn> stops) {
+    start([this, first, stops](console::Runtime& rt) {
+      game::Game g{state, rt};
+      for (game::Screen s = first; s.run != nullptr; s = s.run(g)) {
+        for (game::Screen::Fn stop : stops) {
+          if (s.run == stop) {
+            stopped_at_ = stop;
+            return;
+          }
+        }
+      }
+    });
+  }
+  // The screen that start_until stopped before; nullptr while it runs.
+  game::Screen::Fn stopped_at() { return finished() ? stopped_at_ : nullptr; }
+
+ private:
+  game::Screen::Fn stopped_at_ = nullptr;
 };
 
 }  // namespace testkit
