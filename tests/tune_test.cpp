@@ -312,13 +312,18 @@ TEST(SoundWait, WaitCountsTheSoundAlreadyWaiting) {
   }
 }
 
-TEST(SoundWait, GameTuneReturnsWhileItsLastPartIsStillToSound) {
-  testkit::Driver driver;
-  std::atomic<bool> returned{false};
+// Plays the game's tune on the game thread; `returned` is set after it.
+void start_game_tune(testkit::Driver& driver, std::atomic<bool>& returned) {
   driver.start([&](console::Runtime& rt) {
     rt.play_tune(kGameTune);
     returned = true;
   });
+}
+
+TEST(SoundWait, GameTuneReturnsWhileItsLastPartIsStillToSound) {
+  testkit::Driver driver;
+  std::atomic<bool> returned{false};
+  start_game_tune(driver, returned);
   const std::uint64_t frames = driver.runtime().sound().frames_appended();
   EXPECT_EQ(frames, 418472u);  // 19 notes, about 9.49 s
   // 9,489 ms x 0.95 - 250: the last 0.7 s are still to be heard.
@@ -331,10 +336,7 @@ TEST(SoundWait, GameTuneReturnsWhileItsLastPartIsStillToSound) {
 TEST(SoundWait, StopDuringTheTuneParksTheGame) {
   testkit::Driver driver;
   std::atomic<bool> returned{false};
-  driver.start([&](console::Runtime& rt) {
-    rt.play_tune(kGameTune);
-    returned = true;
-  });
+  start_game_tune(driver, returned);
   driver.advance_ms(3000);
   driver.close();
   EXPECT_TRUE(driver.parked());

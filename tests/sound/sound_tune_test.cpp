@@ -4,14 +4,12 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "app/openal_output.h"
 #include "app/real_time.h"
 #include "console/runtime.h"
+#include "tests/support/driver.h"
 
 namespace {
 
@@ -125,25 +124,8 @@ char nearest_letter(double frequency_hz) {
   return best;
 }
 
-class RecordingFolder {
- public:
-  RecordingFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hellgate-sound-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~RecordingFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 TEST(SoundTune, GameTuneSoundsAtItsNotesAndLengths) {
-  RecordingFolder folder;
+  testkit::TempFolder folder;
   const std::string wav = folder.file("tune.wav");
   const std::string conf = folder.file("alsoft.conf");
   std::ofstream(conf) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
