@@ -8,14 +8,13 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/files.h"
 #include "tests/support/driver.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -23,15 +22,8 @@ using console::FileMode;
 using console::FileTable;
 using console::RuntimeFlags;
 
-void write_file(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary);
-  out << bytes;
-}
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testkit::read_file;
+using testkit::write_file;
 
 bool running_as_root() { return ::geteuid() == 0; }
 

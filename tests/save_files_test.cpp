@@ -6,12 +6,11 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/screens.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/game_driver.h"
 
 namespace {
@@ -19,15 +18,8 @@ namespace {
 using testkit::GameDriver;
 using testkit::TempFolder;
 
-void write_file(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary);
-  out << bytes;
-}
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testkit::read_file;
+using testkit::write_file;
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
