@@ -63,9 +63,7 @@ Screen battle_use_slot(Game& g, PortalSlot& slot) {
   GameState& s = g.state;
   g.rt.cls();
   if (slot.item_code != "mw") {
-    s.held.item_name = slot.item_name;
-    s.held.item_code = slot.item_code;
-    s.held.item_power = slot.item_power;
+    take_into_held(g, slot);
     // The wand stays; every other good leaves its slot, whatever it then does.
     if (slot.item_code != "gw") empty_slot(slot);
     g.rt.step();
@@ -89,12 +87,9 @@ Screen battle_use_slot(Game& g, PortalSlot& slot) {
 
 Screen battle_item_screen(Game& g) {
   slot_list(g, SlotListUser::battle_items);
-  for (;;) {
-    g.state.key = g.rt.inkey();
-    if (g.state.key == " ") return {battle_round};
-    const int slot = slot_of_key(g.state.key);
-    if (slot >= 0) return battle_use_slot(g, g.state.portal[slot]);
-  }
+  const int slot = poll_slot_or_space(g);
+  if (slot < 0) return {battle_round};
+  return battle_use_slot(g, g.state.portal[slot]);
 }
 
 }  // namespace game

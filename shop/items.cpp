@@ -52,12 +52,9 @@ Screen apply_item_effect(Game& g) {
 }
 
 Screen use_portal_slot(Game& g, PortalSlot& slot) {
-  HeldItem& held = g.state.held;
-  held.item_name = slot.item_name;
-  held.item_code = slot.item_code;
-  held.item_power = slot.item_power;
+  take_into_held(g, slot);
   for (std::string_view code : kBattleOnlyCodes) {
-    if (held.item_code == code) {
+    if (g.state.held.item_code == code) {
       g.rt.print({"this item can only be used in battle!"});
       g.rt.pause(5);
       return {item_screen};
@@ -76,6 +73,21 @@ int slot_of_key(const std::string& key) {
     if (key[0] == kSlotKeys[i]) return i;
   }
   return -1;
+}
+
+int poll_slot_or_space(Game& g) {
+  for (;;) {
+    g.state.key = g.rt.inkey();
+    if (g.state.key == " ") return -1;
+    const int slot = slot_of_key(g.state.key);
+    if (slot >= 0) return slot;
+  }
+}
+
+void take_into_held(Game& g, const PortalSlot& slot) {
+  g.state.held.item_name = slot.item_name;
+  g.state.held.item_code = slot.item_code;
+  g.state.held.item_power = slot.item_power;
 }
 
 void empty_slot(PortalSlot& slot) {
@@ -131,12 +143,9 @@ bool apply_shared_item_effect(Game& g) {
 
 Screen item_screen(Game& g) {
   slot_list(g, SlotListUser::item_screen);
-  for (;;) {
-    g.state.key = g.rt.inkey();
-    if (g.state.key == " ") return {main_screen};
-    const int slot = slot_of_key(g.state.key);
-    if (slot >= 0) return use_portal_slot(g, g.state.portal[slot]);
-  }
+  const int slot = poll_slot_or_space(g);
+  if (slot < 0) return {main_screen};
+  return use_portal_slot(g, g.state.portal[slot]);
 }
 
 }  // namespace game

@@ -19,6 +19,13 @@ void slot_list(Game& g, SlotListUser user);
 // The slot selected by a key, or -1 when the key is no slot key.
 int slot_of_key(const std::string& key);
 
+// The key poll of the item screen and the battle's item list: polls until
+// space (returns -1) or a slot key (returns its slot), keeping the key in `key`.
+int poll_slot_or_space(Game& g);
+
+// Copies a slot's good (name, code, power) into `held`.
+void take_into_held(Game& g, const PortalSlot& slot);
+
 // Empties a portal slot's good (name, code, power); its wear_count stays.
 void empty_slot(PortalSlot& slot);
 
