@@ -168,9 +168,10 @@ TEST(SoundTune, GameTuneSoundsAtItsNotesAndLengths) {
   alcDestroyContext(context);
   alcCloseDevice(device);
 
-  // 418,472 frames: 9,489 ms x 0.95 - 250.
+  // 418,472 frames: 9,489 ms x 0.95 - 250, plus the time to make them (long
+  // under sanitizers).
   EXPECT_GE(returned_ms, 8764u);
-  EXPECT_LT(returned_ms, 8764u + 300);
+  EXPECT_LT(returned_ms, 8764u + 1500);
 
   const std::vector<double> left = read_left_channel(wav);
   ASSERT_GT(left.size(), 10u * kRateHz) << "recording of " << left.size() << " frames";
