@@ -1,4 +1,7 @@
 // The player's bare-handed attack and spells in a fight.
+#include <array>
+#include <string>
+
 #include "game/screens.h"
 #include "hell/fight.h"
 
@@ -17,9 +20,22 @@ void heal_player(PlayerState& p, float amount) {
   }
 }
 
-void set_enemy_status(EnemyState& e, const char* status, float counter) {
-  e.enemy_status_effect = status;
-  e.enemy_status_counter = counter;
+// The spells that set the enemy's status, with their texts.
+struct StatusSpell {
+  const char* type_code;
+  const char* text;
+};
+constexpr std::array<StatusSpell, 3> status_spells{{
+    {"poi", "enemy poisoned!"},
+    {"con", "enemy confused!"},
+    {"sle", "enemy falls asleep!"},
+}};
+
+const StatusSpell* find_status_spell(const std::string& type_code) {
+  for (const StatusSpell& s : status_spells) {
+    if (type_code == s.type_code) return &s;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -71,10 +87,6 @@ Screen cast_player_spell(Game& g, int position) {
     p.mp -= spell.mp_cost;
     heal_player(p, spell.power);
     g.rt.print({"player healed!"});
-  } else if (type == "poi") {
-    p.mp -= spell.mp_cost;
-    set_enemy_status(e, "poi", spell.power);
-    g.rt.print({"enemy poisoned!"});
   } else if (type == "abs") {
     p.mp -= spell.mp_cost;
     BattleState& b = g.state.battle;
@@ -82,18 +94,15 @@ Screen cast_player_spell(Game& g, int position) {
     e.enemy_hp -= b.absorb_amount;
     heal_player(p, b.absorb_amount);
     g.rt.print({"enemy health absorbed!"});
-  } else if (type == "con") {
+  } else if (const StatusSpell* status = find_status_spell(type)) {
     p.mp -= spell.mp_cost;
-    set_enemy_status(e, "con", spell.power);
-    g.rt.print({"enemy confused!"});
-  } else if (type == "sle") {
-    p.mp -= spell.mp_cost;
-    if (e.enemy_name == "satan") {
+    if (type == "sle" && e.enemy_name == "satan") {
       g.rt.print({"satan does not sleep!"});
       return {enemy_turn};
     }
-    set_enemy_status(e, "sle", spell.power);
-    g.rt.print({"enemy falls asleep!"});
+    e.enemy_status_effect = status->type_code;
+    e.enemy_status_counter = spell.power;
+    g.rt.print({status->text});
   } else {
     // A free position or an unknown type: nothing happens, the menu polls on.
     return {battle_menu};

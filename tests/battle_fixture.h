@@ -49,6 +49,24 @@ inline bool on_main_screen(const testkit::Driver& d) {
   return d.row_trimmed(1) == "create 3 spells";
 }
 
+// The main screen comes exactly `seconds` seconds later, not before.
+inline void expect_main_screen_after(testkit::Driver& d, std::uint32_t seconds) {
+  d.advance_ms(seconds * 1000 - 1);
+  EXPECT_FALSE(on_main_screen(d));
+  d.advance_ms(1);
+  EXPECT_TRUE(on_main_screen(d)) << d.screen_text();
+}
+
+// Runs from `first` in the colours that an earlier screen left.
+inline void start_in_colors(testkit::GameDriver& d, int foreground, int background,
+                            game::Screen first) {
+  d.start([&d, foreground, background, first](console::Runtime& rt) {
+    rt.color(foreground, background);
+    game::Game g{d.state, rt};
+    game::run_game(g, first);
+  });
+}
+
 // Steers the generator so that the game's next draws, made at the current
 // clock, give `draws` (bound, value) in this order.
 inline void steer_draws(testkit::Driver& d, std::vector<std::pair<int, float>> draws) {

@@ -100,11 +100,7 @@ TEST(PlayerDefeat, KeepsStatusGoldAndBlessings) {
   d.state.player.status_counter = 100;
   d.state.enemy.enemy_status_effect = "sle";
   d.state.enemy.enemy_status_counter = 3;
-  d.start([&](console::Runtime& rt) {
-    rt.color(2);
-    game::Game g{d.state, rt};
-    game::run_game(g, {game::battle_round});
-  });
+  battletest::start_in_colors(d, 2, 0, {game::battle_round});
   EXPECT_EQ(d.state.player.hp, 0.0f);
   d.advance_ms(3000);
   EXPECT_EQ(d.row_trimmed(2), "player was defeated...");
@@ -112,10 +108,7 @@ TEST(PlayerDefeat, KeepsStatusGoldAndBlessings) {
   EXPECT_EQ(d.state.player.hp, 500.0f);
   EXPECT_EQ(d.state.player.mp, 100.0f);
   EXPECT_EQ(d.state.enemy.enemy_status_effect, "");
-  d.advance_ms(4999);
-  EXPECT_FALSE(on_main_screen(d));
-  d.advance_ms(1);
-  EXPECT_TRUE(on_main_screen(d)) << d.screen_text();
+  battletest::expect_main_screen_after(d, 5);
   EXPECT_EQ(d.state.player.status_effect, "poi");
   EXPECT_EQ(d.state.player.status_counter, 100.0f);
   EXPECT_EQ(d.state.player.gold, 1000.0f);

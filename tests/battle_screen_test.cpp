@@ -6,7 +6,6 @@
 
 namespace {
 
-using battletest::on_main_screen;
 using battletest::prepare_fight;
 using battletest::spell;
 
@@ -82,11 +81,7 @@ TEST(BattleScreen, ColoursByStatusAndLowHealth) {
 TEST(BattleScreen, KeepsTheBackground) {
   testkit::GameDriver d;
   prepare_fight(d.state);
-  d.start([&](console::Runtime& rt) {
-    rt.color(9, 3);
-    game::Game g{d.state, rt};
-    game::run_game(g, {game::battle_screen});
-  });
+  battletest::start_in_colors(d, 9, 3, {game::battle_screen});
   EXPECT_EQ(d.background(1, 1), 3);
   EXPECT_EQ(d.background(20, 70), 3);
   EXPECT_EQ(d.foreground(1, 1), 15);
@@ -200,10 +195,7 @@ TEST(BattleEscape, GettingAwayKeepsThePlayersStatus) {
   d.press('6');
   EXPECT_EQ(d.row_trimmed(9), "got away safely!");
   EXPECT_EQ(d.state.enemy.enemy_status_effect, "");
-  d.advance_ms(4999);
-  EXPECT_FALSE(on_main_screen(d));
-  d.advance_ms(1);
-  EXPECT_TRUE(on_main_screen(d)) << d.screen_text();
+  battletest::expect_main_screen_after(d, 5);
   EXPECT_EQ(d.state.player.status_effect, "poi");
   EXPECT_EQ(d.state.player.status_counter, 7.0f);
   EXPECT_EQ(d.state.player.hp, 300.0f);

@@ -27,11 +27,7 @@ TEST(EnemyTurn, PoisonBeatsTheEnemyAndTheVictoryFollows) {
   d.state.enemy.enemy_status_effect = "poi";
   d.state.enemy.enemy_status_counter = 40;
   battletest::steer_draws(d, {{18, 11}});
-  d.start([&](console::Runtime& rt) {
-    rt.color(2);
-    game::Game g{d.state, rt};
-    game::run_game(g, {game::enemy_turn});
-  });
+  battletest::start_in_colors(d, 2, 0, {game::enemy_turn});
   EXPECT_EQ(d.row_trimmed(1), "enemy is hurt by poison!");
   EXPECT_EQ(d.state.enemy.enemy_hp, -10.0f);
   d.press(' ');  // cuts the pause; read and dropped by the main screen later

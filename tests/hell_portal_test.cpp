@@ -64,10 +64,7 @@ TEST(HellPortal, LevelGates) {
     d.press(c.key);
     if (c.closed) {
       EXPECT_EQ(d.row_trimmed(8), std::string("layer ") + c.key + " is closed! can't enter!");
-      d.advance_ms(4999);
-      EXPECT_EQ(d.row_trimmed(8), std::string("layer ") + c.key + " is closed! can't enter!");
-      d.advance_ms(1);
-      EXPECT_TRUE(on_main_screen(d)) << d.screen_text();
+      battletest::expect_main_screen_after(d, 5);
       continue;
     }
     EXPECT_EQ(d.state.battle.fight_layer, static_cast<float>(c.key - '0'));
