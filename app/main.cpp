@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "app/runtime_main.h"
 
-int main() {
-  std::fprintf(stderr, "hellgate: the window is not built yet\n");
-  return 1;
-}
+int main(int argc, char** argv) { app::runtime_main(argc, argv); }

@@ -1,0 +1,24 @@
+#pragma once
+// The display thread: every pass (about 16 ms) it looks for a close request,
+// feeds the sound stream, and on every second pass renders the page into a
+// new frame when something changed. It performs the shutdown: stop the game,
+// wait for its acknowledgement, close every file and the sound device, and
+// end the process with status 0.
+#include <functional>
+
+#include "app/frame_exchange.h"
+#include "console/runtime.h"
+
+namespace app {
+
+struct DisplayThread {
+  console::Runtime& rt;
+  FrameExchange& frames;
+  std::function<void()> feed_sound;   // hands the sound stream to the output
+  std::function<void()> close_sound;  // closes the sound device
+
+  [[noreturn]] void run();
+  [[noreturn]] void shut_down();
+};
+
+}  // namespace app

@@ -1,0 +1,133 @@
+#include "app/runtime_main.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "app/display.h"
+#include "app/message_box.h"
+#include "app/real_time.h"
+#include "app/window.h"
+#include "app/x_connection.h"
+#include "game/screen.h"
+
+namespace app {
+
+namespace {
+
+struct SoundDevice {
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+};
+SoundDevice sound;
+
+void close_sound() {
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(sound.context);
+  alcCloseDevice(sound.device);
+}
+
+[[noreturn]] void fail(int status, const char* why) {
+  std::fprintf(stderr, "hellgate: %s\n", why);
+  std::_Exit(status);
+}
+
+void open_sound() {
+  sound.device = alcOpenDevice(nullptr);
+  if (sound.device == nullptr) fail(111, "no sound device can be opened");
+  sound.context = alcCreateContext(sound.device, nullptr);
+  if (sound.context == nullptr || !alcMakeContextCurrent(sound.context)) {
+    fail(222, "no sound context can be made on the sound device");
+  }
+  alListener3f(AL_POSITION, 0, 0, 0);
+  alListener3f(AL_VELOCITY, 0, 0, 0);
+  alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+  // A library that ends the process at start-up (freeglut without a display)
+  // leaves the device closed rather than complaining about it.
+  std::atexit(close_sound);
+}
+
+// The save files are named relative to the program's folder.
+void enter_program_folder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return;
+  std::string folder(path, static_cast<std::size_t>(length));
+  const auto cut = folder.find_last_of('/');
+  if (cut == std::string::npos) return;
+  folder.resize(cut == 0 ? 1 : cut);
+  if (chdir(folder.c_str()) != 0) std::perror("hellgate: cannot enter the program's folder");
+}
+
+// Memory running out anywhere: the critical box, then the end at once. A
+// reserve is given back first so that the box itself can be made.
+char* memory_reserve = nullptr;
+std::atomic<bool> out_of_memory{false};
+
+void on_out_of_memory() {
+  if (out_of_memory.exchange(true)) {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  delete[] memory_reserve;
+  memory_reserve = nullptr;
+  show_box("Critical Error #1", "Out of memory", BoxButtons::ok);
+  std::_Exit(0);
+}
+
+}  // namespace
+
+void runtime_main(int argc, char** argv) {
+  install_x_error_guard();
+  memory_reserve = new char[1 << 20];
+  std::set_new_handler(on_out_of_memory);
+
+  open_sound();
+  enter_program_folder();
+
+  // Everything below lives until the process ends; nothing is destroyed.
+  auto* time = new RealTime;
+  auto* boxes = new XMessageBoxes;
+  auto* rt = new console::Runtime(*time, *boxes);
+  rt->take_clock_origin();
+  // The modifier and lock states come with every key event from the X server,
+  // so the keyboard rules start from the real state without noting it here.
+  rt->keys.clear();
+
+  auto* state = new game::GameState;
+  std::thread([rt, state] {
+    try {
+      game::game_procedure(*state, *rt);
+      rt->flags.close_requested.store(true);
+      rt->flags.game_acknowledged.store(true);
+    } catch (const console::GameStopped&) {
+      // park() acknowledged; the process ends underneath.
+    }
+  }).detach();
+  // No timer thread: the game uses no timed events.
+  rt->flags.timer_acknowledged.store(true);
+
+  auto* frames = new FrameExchange;
+  auto* display = new DisplayThread{
+      *rt, *frames,
+      [] {
+        // SOUND FEED: console::feed_sound(*rt, output, rt->time().process_ms()) once
+        // app/openal_output provides the output.
+      },
+      close_sound};
+  std::thread([display] { display->run(); }).detach();
+
+  if (!init_display_mode(argc, argv)) fail(1, "the display mode (RGBA, double buffer, depth, multisampling) is not available");
+  run_window(*rt, *frames);
+  // The window was closed: the display thread ends the process.
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+}  // namespace app

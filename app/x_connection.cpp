@@ -1,0 +1,64 @@
+#include "app/x_connection.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace app {
+
+namespace {
+
+std::array<std::atomic<Display*>, 8> own_connections{};
+XErrorHandler previous_handler = nullptr;
+std::mutex name_mutex;
+std::string display_name;
+
+bool is_own(Display* display) {
+  for (const auto& slot : own_connections) {
+    if (slot.load() == display) return true;
+  }
+  return false;
+}
+
+int guard_handler(Display* display, XErrorEvent* error) {
+  if (is_own(display) || previous_handler == nullptr) return 0;
+  return previous_handler(display, error);
+}
+
+}  // namespace
+
+void install_x_error_guard() {
+  XInitThreads();
+  previous_handler = XSetErrorHandler(guard_handler);
+}
+
+void set_display_name(const std::string& name) {
+  std::lock_guard lock(name_mutex);
+  display_name = name;
+}
+
+Display* open_own_connection() {
+  std::string name;
+  {
+    std::lock_guard lock(name_mutex);
+    name = display_name;
+  }
+  Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+  if (display == nullptr) return nullptr;
+  for (auto& slot : own_connections) {
+    Display* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, display)) break;
+  }
+  return display;
+}
+
+void close_own_connection(Display* display) {
+  if (display == nullptr) return;
+  XCloseDisplay(display);
+  for (auto& slot : own_connections) {
+    Display* expected = display;
+    if (slot.compare_exchange_strong(expected, nullptr)) break;
+  }
+}
+
+}  // namespace app

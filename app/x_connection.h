@@ -1,0 +1,21 @@
+#pragma once
+// The program's own X connections beside freeglut's: the key source and the
+// message boxes. An X error on one of them is ignored (the window it names
+// may be gone already); errors on other connections go to the handler that
+// was in place before.
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace app {
+
+// Once, before any connection is opened.
+void install_x_error_guard();
+
+// The display the window is on (freeglut's); own connections open it.
+void set_display_name(const std::string& name);
+
+Display* open_own_connection();
+void close_own_connection(Display* display);
+
+}  // namespace app

@@ -1,0 +1,287 @@
+// The real program in a real window under a virtual X server: keys through
+// the X server, the page read back from the window's pixels.
+#include <gtest/gtest.h>  // before Xlib, whose None macro it cannot take
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "tests/e2e/x_harness.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kPrompt = "enter a save player name?";
+
+bool on_main_screen(const Page& p) {
+  return p.row(1) == "create 3 spells" && p.row(2) == "1 - choose type";
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    client = std::make_unique<Client>(server.display_name());
+    ASSERT_NE(client->display(), nullptr);
+  }
+
+  // Starts the program and waits for its window with the save-name prompt.
+  Window start_at_prompt() {
+    program.start();
+    const auto w = client->find_window("Untitled", 30s);
+    if (!w) {
+      ADD_FAILURE() << "no window; stderr: " << program.stderr_text();
+      return 0;
+    }
+    client->focus(*w);
+    Page last;
+    EXPECT_TRUE(client->wait_page(*w, [](const Page& p) { return p.row(1) == kPrompt; }, 20s, &last))
+        << last.text();
+    return *w;
+  }
+
+  Window start_at_main_screen(const std::string& name = "bob") {
+    const Window w = start_at_prompt();
+    client->type(name + "\r");
+    Page last;
+    EXPECT_TRUE(client->wait_page(w, on_main_screen, 20s, &last)) << last.text();
+    return w;
+  }
+
+  VirtualServer server;
+  Program program{server.display_name()};
+  std::unique_ptr<Client> client;
+};
+
+TEST_F(ProgramTest, AsksForTheSaveNameInWhiteInAFixedSizeWindow) {
+  const Window w = start_at_prompt();
+  ASSERT_NE(w, 0u);
+  const Page page = *client->read_page(w);
+  for (int column = 1; column <= static_cast<int>(kPrompt.size()); ++column) {
+    const PageCell& cell = page.at(1, column);
+    if (cell.character == ' ') continue;
+    EXPECT_EQ(cell.foreground, 15) << "column " << column;
+    EXPECT_EQ(cell.background, 0) << "column " << column;
+  }
+  EXPECT_EQ(client->size(w), std::make_pair(640, 400));
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(client->display(), w, &hints, &supplied));
+  EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+  EXPECT_EQ(hints.min_width, 640);
+  EXPECT_EQ(hints.max_width, 640);
+  EXPECT_EQ(hints.min_height, 400);
+  EXPECT_EQ(hints.max_height, 400);
+}
+
+TEST_F(ProgramTest, TypedNameReachesTheMainScreenAndSavesBesideTheProgram) {
+  const Window w = start_at_prompt();
+  client->type("bob");
+  Page last;
+  EXPECT_TRUE(client->wait_page(
+      w, [](const Page& p) { return p.row(1) == kPrompt + " bob"; }, 10s, &last))
+      << last.text();
+  client->type("\r");
+  EXPECT_TRUE(client->wait_page(w, on_main_screen, 20s, &last)) << last.text();
+  // A new game writes its binary save in the program's folder, not the current one.
+  EXPECT_TRUE(wait_until([&] { return fs::exists(program.folder() / "bob save b.dat"); }, 5s));
+  EXPECT_FALSE(fs::exists(program.folder() / "elsewhere" / "bob save b.dat"));
+}
+
+struct CloseCase {
+  const char* name;
+  std::function<void(Client&, Window)> close;
+};
+
+class CloseTest : public ProgramTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseTest, EndsAtOnceWithStatusZeroAndSavesNothing) {
+  const Window w = start_at_main_screen();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(program.folder() / "bob save b.dat"); }, 5s));
+  const auto before = fs::last_write_time(program.folder() / "bob save b.dat");
+  const auto files_before = std::distance(fs::directory_iterator(program.folder()), {});
+  const auto asked = Clock::now();
+  GetParam().close(*client, w);
+  const auto status = program.wait_exit(5s);
+  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - asked);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(*status, 0);
+  // Tens of milliseconds on a quiet machine; generous for a loaded one.
+  EXPECT_LT(took.count(), 1500);
+  EXPECT_EQ(fs::last_write_time(program.folder() / "bob save b.dat"), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(program.folder()), {}), files_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClosingWays, CloseTest,
+    ::testing::Values(
+        CloseCase{"CloseButton", [](Client& c, Window w) { c.request_close(w); }},
+        CloseCase{"AltF4", [](Client& c, Window) { c.press(XK_F4, {XK_Alt_L}); }},
+        CloseCase{"CtrlBreak", [](Client& c, Window) { c.press(XK_Pause, {XK_Control_L}); }},
+        CloseCase{"CtrlScrollLock",
+                  [](Client& c, Window) { c.press(XK_Scroll_Lock, {XK_Control_L}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, ClosingDuringTheNamePromptEndsWithStatusZero) {
+  const Window w = start_at_prompt();
+  client->type("half");
+  client->request_close(w);
+  const auto status = program.wait_exit(5s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(fs::exists(program.folder() / "half save b.dat"));
+}
+
+TEST_F(ProgramTest, NoSoundDeviceEndsWith111BeforeAnyWindow) {
+  program.set_env("ALSOFT_DRIVERS", "none");
+  program.start();
+  bool window_seen = false;
+  std::optional<int> status;
+  wait_until(
+      [&] {
+        window_seen = window_seen || !client->windows_titled("Untitled").empty();
+        status = program.wait_exit(0ms);
+        return status.has_value();
+      },
+      30s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 111);
+  EXPECT_FALSE(window_seen);
+  const std::string err = program.stderr_text();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST(ProgramWithoutOpenGl, EndsWithStatusOneBeforeAnyWindow) {
+  VirtualServer server({"-extension", "GLX"});
+  ASSERT_TRUE(server.ok());
+  Program program(server.display_name());
+  program.start();
+  const auto status = program.wait_exit(30s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 1);
+  const std::string err = program.stderr_text();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(ProgramTest, PauseHaltsTheGameAndTheNextKeyOnlyResumes) {
+  const Window w = start_at_prompt();
+  // While a line is typed: the key after Pause is lost.
+  client->press(XK_Pause);
+  client->type("xbob");
+  Page last;
+  EXPECT_TRUE(client->wait_page(
+      w, [](const Page& p) { return p.row(1) == kPrompt + " bob"; }, 10s, &last))
+      << last.text();
+  client->type("\r");
+  ASSERT_TRUE(client->wait_page(w, on_main_screen, 20s, &last)) << last.text();
+  // On the main screen: "7" after Pause resumes the game and opens nothing.
+  client->press(XK_Pause);
+  client->type("7");
+  EXPECT_FALSE(client->wait_page(w, [](const Page& p) { return !on_main_screen(p); }, 1s, &last))
+      << last.text();
+  client->type("7");
+  EXPECT_TRUE(client->wait_page(
+      w, [](const Page& p) { return p.row(1).rfind("player level:", 0) == 0; }, 10s, &last))
+      << last.text();
+}
+
+void write_short_text_save(const fs::path& folder) {
+  std::ofstream(folder / "bob save a.dat", std::ios::binary) << "fire\r\n";
+}
+
+TEST_F(ProgramTest, ShortTextSaveShowsErrorBoxesAndYesReachesTheMainScreen) {
+  write_short_text_save(program.folder());
+  const Window w = start_at_prompt();
+  client->type("bob\r");
+  std::string first_title;
+  int answers = 0;
+  Page last;
+  // One box per missing field; each is answered Yes (by Y or by Enter) until
+  // the main screen shows.
+  const bool reached = wait_until(
+      [&] {
+        const auto boxes = client->windows_titled("Unhandled Error #");
+        if (boxes.empty()) {
+          const auto page = client->read_page(w);
+          if (page) last = *page;
+          return page && on_main_screen(*page);
+        }
+        const auto box = client->find_window(client->title(boxes.front()), 5s);
+        if (!box) return false;
+        if (first_title.empty()) {
+          first_title = client->title(*box);
+          // Keys typed at the game window while a box is open do not reach the game.
+          client->focus(w);
+          client->type("7");
+        }
+        client->focus(*box);
+        client->type(++answers % 2 == 1 ? "y" : "\r");
+        return false;
+      },
+      120s);
+  ASSERT_FALSE(first_title.empty()) << "no error box; page:\n" << last.text();
+  EXPECT_EQ(first_title, "Unhandled Error #62");
+  ASSERT_TRUE(reached) << answers << " answers; page:\n" << last.text();
+  EXPECT_FALSE(client->wait_page(w, [](const Page& p) { return !on_main_screen(p); }, 1s, &last))
+      << last.text();
+}
+
+TEST_F(ProgramTest, NoInTheErrorBoxEndsWithStatusZero) {
+  write_short_text_save(program.folder());
+  start_at_prompt();
+  client->type("bob\r");
+  std::optional<Window> box;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto boxes = client->windows_titled("Unhandled Error #");
+        if (!boxes.empty()) box = client->find_window(client->title(boxes.front()), 5s);
+        return box.has_value();
+      },
+      20s));
+  client->focus(*box);
+  client->type("n");
+  const auto status = program.wait_exit(5s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+}
+
+bool has_white(Client& c, Window w, int top, int bottom) {
+  XImage* image = XGetImage(c.display(), w, 0, top, 1024, bottom - top, AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  bool found = false;
+  for (int y = 0; y < bottom - top && !found; ++y) {
+    for (int x = 0; x < 1024 && !found; ++x) found = (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
+  }
+  XDestroyImage(image);
+  return found;
+}
+
+TEST_F(ProgramTest, AltEnterStepsThroughTheViewsAndFiveTimesReturnsToTheWindow) {
+  const Window w = start_at_main_screen();
+  const auto full = std::make_pair(1024, 768);
+  // Stretched: the page's first text row fills the top of the screen.
+  client->press(XK_Return, {XK_Alt_L});
+  ASSERT_TRUE(wait_until([&] { return client->size(w) == full; }, 10s));
+  EXPECT_TRUE(wait_until([&] { return has_white(*client, w, 0, 30); }, 5s));
+  client->press(XK_Return, {XK_Alt_L});
+  client->press(XK_Return, {XK_Alt_L});
+  // Aspect kept (1024 x 640): black bars of 64 rows above and below.
+  EXPECT_TRUE(wait_until(
+      [&] { return !has_white(*client, w, 0, 64) && has_white(*client, w, 64, 90); }, 5s));
+  EXPECT_FALSE(has_white(*client, w, 704, 768));
+  EXPECT_EQ(client->size(w), full);
+  client->press(XK_Return, {XK_Alt_L});
+  client->press(XK_Return, {XK_Alt_L});
+  EXPECT_TRUE(wait_until([&] { return client->size(w) == std::make_pair(640, 400); }, 10s));
+  Page last;
+  EXPECT_TRUE(client->wait_page(w, on_main_screen, 10s, &last)) << last.text();
+}
+
+}  // namespace
+}  // namespace e2e
