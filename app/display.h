@@ -4,8 +4,6 @@
 // new frame when something changed. It performs the shutdown: stop the game,
 // wait for its acknowledgement, close every file and the sound device, and
 // end the process with status 0.
-#include <functional>
-
 #include "app/frame_exchange.h"
 #include "console/runtime.h"
 
@@ -14,8 +12,8 @@ namespace app {
 struct DisplayThread {
   console::Runtime& rt;
   FrameExchange& frames;
-  std::function<void()> feed_sound;   // hands the sound stream to the output
-  std::function<void()> close_sound;  // closes the sound device
+  console::SoundOutput& sound_output;
+  void (*close_sound)();  // closes the sound device
 
   [[noreturn]] void run();
   [[noreturn]] void shut_down();

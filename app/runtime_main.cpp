@@ -14,6 +14,7 @@
 
 #include "app/display.h"
 #include "app/message_box.h"
+#include "app/openal_output.h"
 #include "app/real_time.h"
 #include "app/window.h"
 #include "app/x_connection.h"
@@ -115,16 +116,13 @@ void runtime_main(int argc, char** argv) {
   rt->flags.timer_acknowledged.store(true);
 
   auto* frames = new FrameExchange;
-  auto* display = new DisplayThread{
-      *rt, *frames,
-      [] {
-        // SOUND FEED: console::feed_sound(*rt, output, rt->time().process_ms()) once
-        // app/openal_output provides the output.
-      },
-      close_sound};
+  auto* output = new OpenAlOutput;
+  auto* display = new DisplayThread{*rt, *frames, *output, close_sound};
   std::thread([display] { display->run(); }).detach();
 
-  if (!init_display_mode(argc, argv)) fail(1, "the display mode (RGBA, double buffer, depth, multisampling) is not available");
+  if (!init_display_mode(argc, argv)) {
+    fail(1, "no display mode with RGBA, double buffer, depth buffer and multisampling");
+  }
   run_window(*rt, *frames);
   // The window was closed: the display thread ends the process.
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -232,7 +232,14 @@ TEST_F(ProgramTest, ShortTextSaveShowsErrorBoxesAndYesReachesTheMainScreen) {
       << last.text();
 }
 
-TEST_F(ProgramTest, NoInTheErrorBoxEndsWithStatusZero) {
+struct NoCase {
+  const char* name;
+  std::function<void(Client&, Window)> answer;
+};
+
+class ErrorBoxNoTest : public ProgramTest, public ::testing::WithParamInterface<NoCase> {};
+
+TEST_P(ErrorBoxNoTest, EndsWithStatusZero) {
   write_short_text_save(program.folder());
   start_at_prompt();
   client->type("bob\r");
@@ -245,11 +252,23 @@ TEST_F(ProgramTest, NoInTheErrorBoxEndsWithStatusZero) {
       },
       20s));
   client->focus(*box);
-  client->type("n");
+  GetParam().answer(*client, *box);
   const auto status = program.wait_exit(5s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AnswersNo, ErrorBoxNoTest,
+    ::testing::Values(NoCase{"KeyN", [](Client& c, Window) { c.type("n"); }},
+                      NoCase{"TabThenEnter", [](Client& c, Window) { c.type("\t\r"); }},
+                      // The No button: the right one of two centred at the bottom.
+                      NoCase{"MouseOnNo",
+                             [](Client& c, Window box) {
+                               const auto [width, height] = c.size(box);
+                               c.click(box, width / 2 + 45, height - 28);
+                             }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 bool has_white(Client& c, Window w, int top, int bottom) {
   XImage* image = XGetImage(c.display(), w, 0, top, 1024, bottom - top, AllPlanes, ZPixmap);

@@ -355,10 +355,20 @@ void Client::press(KeySym key, std::initializer_list<KeySym> modifiers) {
   XSync(display_, False);
 }
 
+void Client::click(Window w, int x, int y) {
+  int root_x = 0, root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, 0);
+  XTestFakeButtonEvent(display_, 1, True, 0);
+  XTestFakeButtonEvent(display_, 1, False, 0);
+  XSync(display_, False);
+}
+
 void Client::type(const std::string& text) {
   for (char c : text) {
-    if (c == '\r') {
-      press(XK_Return);
+    if (c == '\r' || c == '\t') {
+      press(c == '\r' ? XK_Return : XK_Tab);
       continue;
     }
     const auto sym = static_cast<KeySym>(static_cast<unsigned char>(c));

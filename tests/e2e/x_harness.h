@@ -104,7 +104,9 @@ class Client {
   void focus(Window w);
   // Presses and releases a key with modifiers held (keysyms).
   void press(KeySym key, std::initializer_list<KeySym> modifiers = {});
-  // Types printable ASCII and '\r' (Enter).
+  // Clicks the left mouse button at (x, y) in the window.
+  void click(Window w, int x, int y);
+  // Types printable ASCII, '\r' (Enter) and '\t' (Tab).
   void type(const std::string& text);
   // The close request a window manager sends for the close button.
   void request_close(Window w);
