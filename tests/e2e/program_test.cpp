@@ -19,8 +19,14 @@ using namespace std::chrono_literals;
 
 const std::string kPrompt = "enter a save player name?";
 
+using PageTest = std::function<bool(const Page&)>;
+
 bool on_main_screen(const Page& p) {
   return p.row(1) == "create 3 spells" && p.row(2) == "1 - choose type";
+}
+
+PageTest row_is(int row, const std::string& text) {
+  return [=](const Page& p) { return p.row(row) == text; };
 }
 
 class ProgramTest : public ::testing::Test {
@@ -29,6 +35,22 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     client = std::make_unique<Client>(server.display_name());
     ASSERT_NE(client->display(), nullptr);
+  }
+
+  // The page comes to pass `done` within `timeout`; a failure shows the last page read.
+  ::testing::AssertionResult reaches(Window w, const PageTest& done, milliseconds timeout) {
+    Page last;
+    if (client->wait_page(w, done, timeout, &last)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "page:\n" << last.text();
+  }
+
+  // The page keeps passing `kept` for `time`.
+  ::testing::AssertionResult stays(Window w, const PageTest& kept, milliseconds time) {
+    Page last;
+    if (!client->wait_page(w, [&](const Page& p) { return !kept(p); }, time, &last)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "page changed to:\n" << last.text();
   }
 
   // Starts the program and waits for its window with the save-name prompt.
@@ -40,17 +62,14 @@ class ProgramTest : public ::testing::Test {
       return 0;
     }
     client->focus(*w);
-    Page last;
-    EXPECT_TRUE(client->wait_page(*w, [](const Page& p) { return p.row(1) == kPrompt; }, 20s, &last))
-        << last.text();
+    EXPECT_TRUE(reaches(*w, row_is(1, kPrompt), 20s));
     return *w;
   }
 
   Window start_at_main_screen(const std::string& name = "bob") {
     const Window w = start_at_prompt();
     client->type(name + "\r");
-    Page last;
-    EXPECT_TRUE(client->wait_page(w, on_main_screen, 20s, &last)) << last.text();
+    EXPECT_TRUE(reaches(w, on_main_screen, 20s));
     return w;
   }
 
@@ -83,12 +102,9 @@ TEST_F(ProgramTest, AsksForTheSaveNameInWhiteInAFixedSizeWindow) {
 TEST_F(ProgramTest, TypedNameReachesTheMainScreenAndSavesBesideTheProgram) {
   const Window w = start_at_prompt();
   client->type("bob");
-  Page last;
-  EXPECT_TRUE(client->wait_page(
-      w, [](const Page& p) { return p.row(1) == kPrompt + " bob"; }, 10s, &last))
-      << last.text();
+  EXPECT_TRUE(reaches(w, row_is(1, kPrompt + " bob"), 10s));
   client->type("\r");
-  EXPECT_TRUE(client->wait_page(w, on_main_screen, 20s, &last)) << last.text();
+  EXPECT_TRUE(reaches(w, on_main_screen, 20s));
   // A new game writes its binary save in the program's folder, not the current one.
   EXPECT_TRUE(wait_until([&] { return fs::exists(program.folder() / "bob save b.dat"); }, 5s));
   EXPECT_FALSE(fs::exists(program.folder() / "elsewhere" / "bob save b.dat"));
@@ -98,6 +114,8 @@ struct CloseCase {
   const char* name;
   std::function<void(Client&, Window)> close;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class CloseTest : public ProgramTest, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -174,21 +192,15 @@ TEST_F(ProgramTest, PauseHaltsTheGameAndTheNextKeyOnlyResumes) {
   // While a line is typed: the key after Pause is lost.
   client->press(XK_Pause);
   client->type("xbob");
-  Page last;
-  EXPECT_TRUE(client->wait_page(
-      w, [](const Page& p) { return p.row(1) == kPrompt + " bob"; }, 10s, &last))
-      << last.text();
+  EXPECT_TRUE(reaches(w, row_is(1, kPrompt + " bob"), 10s));
   client->type("\r");
-  ASSERT_TRUE(client->wait_page(w, on_main_screen, 20s, &last)) << last.text();
+  ASSERT_TRUE(reaches(w, on_main_screen, 20s));
   // On the main screen: "7" after Pause resumes the game and opens nothing.
   client->press(XK_Pause);
   client->type("7");
-  EXPECT_FALSE(client->wait_page(w, [](const Page& p) { return !on_main_screen(p); }, 1s, &last))
-      << last.text();
+  EXPECT_TRUE(stays(w, on_main_screen, 1s));
   client->type("7");
-  EXPECT_TRUE(client->wait_page(
-      w, [](const Page& p) { return p.row(1).rfind("player level:", 0) == 0; }, 10s, &last))
-      << last.text();
+  EXPECT_TRUE(reaches(w, [](const Page& p) { return p.row(1).rfind("player level:", 0) == 0; }, 10s));
 }
 
 void write_short_text_save(const fs::path& folder) {
@@ -228,14 +240,15 @@ TEST_F(ProgramTest, ShortTextSaveShowsErrorBoxesAndYesReachesTheMainScreen) {
   ASSERT_FALSE(first_title.empty()) << "no error box; page:\n" << last.text();
   EXPECT_EQ(first_title, "Unhandled Error #62");
   ASSERT_TRUE(reached) << answers << " answers; page:\n" << last.text();
-  EXPECT_FALSE(client->wait_page(w, [](const Page& p) { return !on_main_screen(p); }, 1s, &last))
-      << last.text();
+  EXPECT_TRUE(stays(w, on_main_screen, 1s));
 }
 
 struct NoCase {
   const char* name;
   std::function<void(Client&, Window)> answer;
 };
+
+void PrintTo(const NoCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorBoxNoTest : public ProgramTest, public ::testing::WithParamInterface<NoCase> {};
 
@@ -298,8 +311,7 @@ TEST_F(ProgramTest, AltEnterStepsThroughTheViewsAndFiveTimesReturnsToTheWindow) 
   client->press(XK_Return, {XK_Alt_L});
   client->press(XK_Return, {XK_Alt_L});
   EXPECT_TRUE(wait_until([&] { return client->size(w) == std::make_pair(640, 400); }, 10s));
-  Page last;
-  EXPECT_TRUE(client->wait_page(w, on_main_screen, 10s, &last)) << last.text();
+  EXPECT_TRUE(reaches(w, on_main_screen, 10s));
 }
 
 }  // namespace
