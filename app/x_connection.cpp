@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace app {
@@ -25,11 +27,19 @@ int guard_handler(Display* display, XErrorEvent* error) {
   return previous_handler(display, error);
 }
 
+// The display is gone: end at once. Running the exit handlers could hang on
+// the other threads' X connections.
+int connection_lost(Display*) {
+  std::fputs("hellgate: the connection to the X server was lost\n", stderr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 void install_x_error_guard() {
   XInitThreads();
   previous_handler = XSetErrorHandler(guard_handler);
+  XSetIOErrorHandler(connection_lost);
 }
 
 void set_display_name(const std::string& name) {

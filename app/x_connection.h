@@ -9,7 +9,8 @@
 
 namespace app {
 
-// Once, before any connection is opened.
+// Once, before any connection is opened. Also ends the process with status 1
+// when the connection to the X server is lost.
 void install_x_error_guard();
 
 // The display the window is on (freeglut's); own connections open it.

@@ -187,6 +187,15 @@ TEST(ProgramWithoutOpenGl, EndsWithStatusOneBeforeAnyWindow) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+TEST_F(ProgramTest, LosingTheDisplayEndsTheProgram) {
+  start_at_main_screen();
+  client.reset();  // the test's own connection would end the test with the server
+  server.stop();
+  const auto status = program.wait_exit(10s);
+  ASSERT_TRUE(status.has_value()) << "still running without its display";
+  EXPECT_EQ(*status, 1);
+}
+
 TEST_F(ProgramTest, PauseHaltsTheGameAndTheNextKeyOnlyResumes) {
   const Window w = start_at_prompt();
   // While a line is typed: the key after Pause is lost.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,7 @@ VirtualServer::VirtualServer(std::vector<std::string> extra_args) {
   if (pipe(fds) != 0) return;
   pid_ = fork();
   if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, however it ends
     close(fds[0]);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
@@ -90,7 +92,12 @@ VirtualServer::VirtualServer(std::vector<std::string> extra_args) {
   close(fds[0]);
 }
 
-VirtualServer::~VirtualServer() { stop_process(pid_, pid_); }
+VirtualServer::~VirtualServer() { stop(); }
+
+void VirtualServer::stop() {
+  stop_process(pid_, pid_);
+  pid_ = -1;
+}
 
 // ---- Program --------------------------------------------------------------------------
 
@@ -113,6 +120,7 @@ void Program::start() {
   const std::string log = (folder_ / "elsewhere" / "stderr.txt").string();
   pid_ = fork();
   if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     setpgid(0, 0);
     // Started from another folder: the program must move to its own.
     if (chdir((folder_ / "elsewhere").c_str()) != 0) _exit(126);

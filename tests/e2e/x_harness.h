@@ -30,6 +30,7 @@ class VirtualServer {
   VirtualServer& operator=(const VirtualServer&) = delete;
   const std::string& display_name() const { return name_; }
   bool ok() const { return !name_.empty(); }
+  void stop();
 
  private:
   int pid_ = -1;
