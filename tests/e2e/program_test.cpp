@@ -53,6 +53,22 @@ class ProgramTest : public ::testing::Test {
     return ::testing::AssertionFailure() << "page changed to:\n" << last.text();
   }
 
+  // The window manager is told that the window keeps 640 x 400.
+  ::testing::AssertionResult fixed_size(Window w) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(client->display(), w, &hints, &supplied)) {
+      return ::testing::AssertionFailure() << "no size hints";
+    }
+    if ((hints.flags & (PMinSize | PMaxSize)) != (PMinSize | PMaxSize) || hints.min_width != 640 ||
+        hints.max_width != 640 || hints.min_height != 400 || hints.max_height != 400) {
+      return ::testing::AssertionFailure()
+             << "size hints " << hints.min_width << "x" << hints.min_height << " to "
+             << hints.max_width << "x" << hints.max_height << " (flags " << hints.flags << ")";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   // Starts the program and waits for its window with the save-name prompt.
   Window start_at_prompt() {
     program.start();
@@ -89,14 +105,7 @@ TEST_F(ProgramTest, AsksForTheSaveNameInWhiteInAFixedSizeWindow) {
     EXPECT_EQ(cell.background, 0) << "column " << column;
   }
   EXPECT_EQ(client->size(w), std::make_pair(640, 400));
-  XSizeHints hints{};
-  long supplied = 0;
-  ASSERT_TRUE(XGetWMNormalHints(client->display(), w, &hints, &supplied));
-  EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
-  EXPECT_EQ(hints.min_width, 640);
-  EXPECT_EQ(hints.max_width, 640);
-  EXPECT_EQ(hints.min_height, 400);
-  EXPECT_EQ(hints.max_height, 400);
+  EXPECT_TRUE(fixed_size(w));
 }
 
 TEST_F(ProgramTest, TypedNameReachesTheMainScreenAndSavesBesideTheProgram) {
@@ -320,6 +329,7 @@ TEST_F(ProgramTest, AltEnterStepsThroughTheViewsAndFiveTimesReturnsToTheWindow) 
   client->press(XK_Return, {XK_Alt_L});
   client->press(XK_Return, {XK_Alt_L});
   EXPECT_TRUE(wait_until([&] { return client->size(w) == std::make_pair(640, 400); }, 10s));
+  EXPECT_TRUE(fixed_size(w));
   EXPECT_TRUE(reaches(w, on_main_screen, 10s));
 }
 
