@@ -141,6 +141,7 @@ TEST_P(CloseTest, EndsAtOnceWithStatusZeroAndSavesNothing) {
   EXPECT_EQ(*status, 0);
   // Tens of milliseconds on a quiet machine; generous for a loaded one.
   EXPECT_LT(took.count(), 1500);
+  RecordProperty("close_ms", static_cast<int>(took.count()));
   EXPECT_EQ(fs::last_write_time(program.folder() / "bob save b.dat"), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(program.folder()), {}), files_before);
 }
