@@ -45,7 +45,7 @@ if CC=clang CXX=clang++ cmake -S . -B build-test/fuzz -DHELLGATE_FUZZ=ON -DHELLG
     -DHELLGATE_BUILD_TESTS=OFF >build-test/fuzz.configure.log 2>&1 &&
    cmake --build build-test/fuzz -j"$jobs" >build-test/fuzz.build.log 2>&1; then
   for target in line_entry number_text save_load; do
-    corpus="build-test/fuzz/corpus-$target"
+    corpus="$PWD/build-test/fuzz/corpus-$target"
     mkdir -p "$corpus"
     if build-test/fuzz/fuzz/fuzz_$target -max_total_time="${FUZZ_SECONDS:-30}" -max_len=2048 \
         "$corpus" >"build-test/fuzz-$target.log" 2>&1; then

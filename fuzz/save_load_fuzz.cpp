@@ -31,24 +31,25 @@ void write(const std::string& name, const std::uint8_t* data, std::size_t size) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path folder = [] {
+  static const std::string folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "hellgate-fuzz-XXXXXX");
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::filesystem::current_path(pattern);
-    return std::filesystem::path(pattern);
+    return pattern;
   }();
+  const std::string text_path = folder + "/f save a.dat";
+  const std::string binary_path = folder + "/f save b.dat";
   if (size < 2) return 0;
   std::size_t text_size = data[0] | (data[1] << 8);
   data += 2;
   size -= 2;
   if (text_size > size) text_size = size;
-  write("f save a.dat", data, text_size);
-  write("f save b.dat", data + text_size, size - text_size);
+  write(text_path, data, text_size);
+  write(binary_path, data + text_size, size - text_size);
 
   Immediate world;
   console::Runtime rt(world, world);
   game::GameState state;
-  state.save_files = {"f", "f save a.dat", "f save b.dat"};
+  state.save_files = {"f", text_path, binary_path};
   game::Game g{state, rt};
   const game::Screen next = game::load_game(g);
   if (next.run != game::main_screen) std::abort();
