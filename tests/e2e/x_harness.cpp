@@ -118,6 +118,7 @@ Program::~Program() {
 void Program::start() {
   const std::string program = (folder_ / "hellgate").string();
   const std::string log = (folder_ / "elsewhere" / "stderr.txt").string();
+  status_.reset();  // a restart is a new process
   pid_ = fork();
   if (pid_ == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -50,6 +50,7 @@ class Program {
   const std::filesystem::path& folder() const { return folder_; }
   // Extra environment for the next start (ALSOFT_DRIVERS=null is the default).
   void set_env(const std::string& name, const std::string& value) { env_[name] = value; }
+  // Starts the program; again once it has ended, to restart it in the same folder.
   void start();
   // The exit status once the process has ended within `timeout` (-signal when killed).
   std::optional<int> wait_exit(milliseconds timeout);
