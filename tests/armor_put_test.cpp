@@ -75,6 +75,40 @@ TEST(PutOnArmor, BoughtFromTheShopAndShopDrawnAgain) {
   EXPECT_EQ(d.row_trimmed(22), "you can't afford that");
 }
 
+// The armour message and the put screen set no colour: the haze of the shop
+// screen stays, and the armour message scrolls in below the incense lines.
+TEST(PutOnArmor, HazeStaysForTheArmourMessageAndThePutScreen) {
+  for (const char key : {'y', 'h'}) {
+    testkit::GameDriver d;
+    d.state.player.gold = 2000;
+    d.state.player.hp = 500;
+    d.state.player.max_hp = 500;
+    d.state.player.status_effect = "con";
+    d.state.store.store_incense = 1;
+    float fg = 0;
+    float bg = 0;
+    shoptest::steer_random(d, [&](console::Runtime& rt) {
+      shoptest::haze_draws(rt, &fg, &bg);
+      return (static_cast<int>(bg) & 7) != 0 && rt.random_draw(2) == 0;
+    });
+    d.start_until({shop_screen}, {game::main_screen});
+    d.press(key);
+    int row = 1;
+    if (key == 'y') {
+      row = 23;
+      EXPECT_EQ(d.row_trimmed(row), "you put on ARMOR");
+      EXPECT_EQ(d.row_trimmed(1), "item                 |cost   = item               |cost   =");
+    } else {
+      EXPECT_EQ(d.row_trimmed(row).substr(0, 19), "put where in portal");
+      EXPECT_EQ(d.background(25, 80), static_cast<int>(bg) & 7);  // cleared in the haze
+    }
+    EXPECT_EQ(d.foreground(row, 1), static_cast<int>(fg)) << key;
+    EXPECT_EQ(d.background(row, 1), static_cast<int>(bg) & 7) << key;
+    EXPECT_EQ(d.page().foreground, static_cast<int>(fg)) << key;
+    EXPECT_EQ(d.page().background, static_cast<int>(bg) & 7) << key;
+  }
+}
+
 TEST(PutIntoPortal, PutScreenOverwritesTheChosenSlot) {
   testkit::GameDriver d;
   d.state.portal[shoptest::slot_index('q')] = shoptest::slot_with("SWORD", 120);

@@ -142,6 +142,7 @@ TEST(BattleItems, EachCodeBySlotAndState) {
       d.state.enemy.enemy_body = c.fight.body;
       d.state.enemy.enemy_hp = c.fight.enemy_hp;
       d.state.portal[slot_index(key)] = c.slot;
+      d.state.held = {"MARK", "zz", 9};
       d.start_until({battle_item_screen}, kExits);
       d.press(key);
       const std::string name = std::string(c.name) + ", slot " + key;
@@ -158,6 +159,15 @@ TEST(BattleItems, EachCodeBySlotAndState) {
       EXPECT_EQ(p.mp, c.mp_after) << name;
       EXPECT_EQ(p.status_effect, c.status_after) << name;
       EXPECT_EQ(p.status_counter, 3) << name;
+      // A sword strikes from its slot; every other good is copied into the
+      // hand, which keeps the copy after the use.
+      const game::HeldItem expected_held = c.slot.item_code == "mw"
+                                               ? game::HeldItem{"MARK", "zz", 9}
+                                               : game::HeldItem{c.slot.item_name, c.slot.item_code,
+                                                                c.slot.item_power};
+      EXPECT_EQ(d.state.held.item_name, expected_held.item_name) << name;
+      EXPECT_EQ(d.state.held.item_code, expected_held.item_code) << name;
+      EXPECT_EQ(d.state.held.item_power, expected_held.item_power) << name;
       for (int i = 0; i < game::kPortalSlots; ++i) {
         if (i != slot_index(key)) {
           EXPECT_EQ(d.state.portal[i].item_name, "") << name;
@@ -178,6 +188,37 @@ TEST(BattleItems, StrikesSetTheAttackDamage) {
   EXPECT_EQ(d.state.battle.attack_damage, 1650);
   EXPECT_EQ(d.state.enemy.enemy_hp, -1550);  // the enemy's turn finds it beaten
   EXPECT_EQ(d.stopped_at(), enemy_turn);
+}
+
+TEST(BattleItems, OnlySwordAndSpearStrikesSetTheAttackDamage) {
+  struct Case {
+    const char* name;
+    game::PortalSlot slot;
+    const char* status;
+    float damage_after;
+  };
+  const Case cases[] = {
+      {"sword", slot_with("SUPER SWORD"), "", 700},
+      {"spear", slot_with("METAL SPEAR"), "", 2800},
+      {"bomb", slot_with("MEGA BOMB"), "", 7},
+      {"wand", slot_with("WAND"), "", 7},
+      {"sword while asleep", slot_with("SUPER SWORD"), "sle", 7},
+      {"spear while asleep", slot_with("METAL SPEAR"), "sle", 7},
+  };
+  for (const Case& c : cases) {
+    testkit::GameDriver d;
+    d.state.player.attack_power = 100;
+    d.state.player.mp = 10;
+    d.state.player.status_effect = c.status;
+    d.state.enemy.enemy_body = "bod";
+    d.state.enemy.enemy_hp = 100000;
+    d.state.battle.attack_damage = 7;
+    d.state.portal[0] = c.slot;
+    d.start_until({battle_item_screen}, kExits);
+    d.press('q');
+    EXPECT_EQ(d.stopped_at(), enemy_turn) << c.name;
+    EXPECT_EQ(d.state.battle.attack_damage, c.damage_after) << c.name;
+  }
 }
 
 TEST(BattleItems, SoulWaterVanquishesAGhost) {

@@ -136,6 +136,9 @@ TEST(ItemScreen, EffectsTextsAndTheEmptiedSlot) {
     EXPECT_EQ(after.wear_count, 3) << c.name;
     d.advance_ms(4999);
     EXPECT_EQ(d.row_trimmed(16), c.text) << c.name;
+    // Not drawn again before the pause ends, with or without a text.
+    const std::string listed = c.slot.item_name.empty() ? "" : " " + c.slot.item_name;
+    EXPECT_EQ(d.row_trimmed(9), "i -                          x -" + listed) << c.name;
     d.advance_ms(1);
     EXPECT_EQ(d.row_trimmed(9), "i -                          x -") << c.name;
     EXPECT_EQ(d.row_trimmed(16), "") << c.name;

@@ -219,6 +219,48 @@ TEST(ShopScreen, IncenseFeeEveryPressWhileConfused) {
   EXPECT_FALSE(d.finished());
 }
 
+// The fee holds on every drawing until the shop is left; the gate lights the
+// incense again on the next visit.
+TEST(ShopScreen, PaidFeeHoldsUntilTheShopIsLeft) {
+  testkit::GameDriver d;
+  d.state.player.gold = 3100;
+  d.state.player.status_effect = "con";
+  d.start_at({main_screen});
+  d.press('3');
+  EXPECT_EQ(d.row_trimmed(20), "Confusion conteracts with incense at store! be careful!");
+  d.press('1');
+  d.press('q');  // too dear now
+  EXPECT_EQ(d.row_trimmed(22), "you can't afford that");
+  d.advance_ms(3000);
+  EXPECT_EQ(d.row_trimmed(20), "gold you have: 100");
+  EXPECT_EQ(d.foreground(1, 1), 15);
+  EXPECT_EQ(d.background(1, 1), 0);
+  EXPECT_EQ(d.state.store.store_incense, 0);
+  d.press(' ');
+  EXPECT_EQ(d.row_trimmed(1), shoptest::kMainScreenFirstLine);
+  d.press('3');
+  EXPECT_EQ(d.state.store.store_incense, 1);
+  EXPECT_EQ(d.row_trimmed(20), "Confusion conteracts with incense at store! be careful!");
+  EXPECT_EQ(d.foreground(1, 1), static_cast<int>(d.state.store.haze_fg_color));
+  EXPECT_EQ(d.background(1, 1), static_cast<int>(d.state.store.haze_bg_color) & 7);
+}
+
+// Below the incense lines the cursor rests on row 24, so the refusal scrolls
+// the board up by one row.
+TEST(ShopScreen, RefusalBelowTheIncenseLinesScrolls) {
+  testkit::GameDriver d;
+  d.state.player.gold = 50;
+  d.state.player.status_effect = "con";
+  d.state.store.store_incense = 1;
+  d.start_until({shop_screen}, {main_screen});
+  d.press('d');
+  EXPECT_EQ(d.row_trimmed(1), kBoard[1]);
+  EXPECT_EQ(d.row_trimmed(21), "gold you have: 50");
+  EXPECT_EQ(d.row_trimmed(23), "you can't afford that");
+  EXPECT_EQ(d.page().cursor_row, 24);
+  EXPECT_EQ(d.state.player.gold, 50);
+}
+
 TEST(ShopScreen, KeyThatCutsARefusalShortBuysOnTheRedrawnScreen) {
   testkit::GameDriver d;
   d.state.player.gold = 100;
