@@ -68,7 +68,9 @@ Screen player_turn(Game& g) {
     g.rt.print({"player is hurt by poison!"});
     g.rt.pause(3);
   }
-  if (p.hp > 0) return {battle_screen};
+  // Only health at or below 0 ends the turn here; a health that is not a
+  // number (an edited save) goes on to the battle screen.
+  if (!(p.hp <= 0)) return {battle_screen};
   g.rt.color(15);
   for (const SpellSlot& spell : g.state.spells) {
     if (spell.type_code == "rev") return {revive_player};
