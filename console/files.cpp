@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -86,6 +87,18 @@ bool write_all(int fd, const void* data, std::size_t size, off_t offset, bool po
     offset += n;
   }
   return true;
+}
+
+// The name of a new file beside `name`. Its last part is cut so that the
+// suffix still fits into one file name; a name too long already is kept and
+// fails as it would anyway.
+std::string staging_name(const std::string& name, unsigned attempt) {
+  const std::string suffix = ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+  const std::size_t slash = name.rfind('/');
+  const std::size_t base_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t base_size = name.size() - base_start;
+  if (base_size > NAME_MAX || base_size + suffix.size() <= NAME_MAX) return name + suffix;
+  return name.substr(0, base_start + (NAME_MAX - suffix.size())) + suffix;
 }
 
 // Copies every byte of `from` into the empty descriptor `to`.
@@ -172,6 +185,10 @@ void FileTable::open_replacement(const std::string& name, FileMode mode, int num
     if (S_ISDIR(st.st_mode)) return fail(kPermissionDenied);
     had_old = true;
     old_permissions = st.st_mode & 07777;
+    // The rename would replace a file that may not be written to.
+    if (::access(name.c_str(), W_OK) != 0 && access_refused(errno)) {
+      return fail(kPermissionDenied);
+    }
     if (mode == FileMode::binary) {
       old_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
       if (old_fd < 0) return fail(open_error(errno, name));
@@ -181,7 +198,7 @@ void FileTable::open_replacement(const std::string& name, FileMode mode, int num
   std::string staging;
   int fd = -1;
   for (unsigned attempt = 0; fd < 0; ++attempt) {
-    staging = name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    staging = staging_name(name, attempt);
     fd = ::open(staging.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                 had_old ? 0600 : 0666);
     if (fd < 0 && (errno != EEXIST || attempt == 99)) {

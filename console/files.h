@@ -36,7 +36,8 @@ class FileTable {
   // Like open_file for output or binary, but every write goes to a new file
   // beside `name` (binary: starting as a copy of the bytes of `name`), and
   // `name` stays untouched until commit_file renames the new file over it.
-  // close_file and close_all throw such a file away.
+  // close_file and close_all throw such a file away. An existing `name` that
+  // may not be written to is refused with 70, as an open for writing would be.
   void open_replacement(const std::string& name, FileMode mode, int number);
   // Completes a replacement: flushes it to the device and renames it over
   // its name; a plain file is just closed. Afterwards the number is free.

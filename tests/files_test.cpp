@@ -104,6 +104,13 @@ TEST(FileTable, ErrorNumbers) {
          f.write_bytes_at(1, 1, 1.0f);
        },
        70, true},
+      {"replacement of a read-only file",
+       [](FileTable& f) {
+         write_file("kept", "x");
+         ::chmod("kept", 0444);
+         f.open_replacement("kept", FileMode::output, 1);
+       },
+       70, true},
       {"write, nothing open", [](FileTable& f) { f.write_text_line(4, "x"); }, 52},
       {"write to an input file",
        [](FileTable& f) {

@@ -39,6 +39,7 @@ std::vector<std::string> rows(const GameDriver& d, int first, int last) {
 
 TEST(MainScreen, EmptyStateShowsTheSixteenMenuLines) {
   GameDriver d;
+  d.runtime().set_color(4, 3);  // as a hazy shop screen leaves them
   d.start_at({game::main_screen});
   EXPECT_EQ(rows(d, 1, 16), kEmptyMenu);
   EXPECT_EQ(d.row_trimmed(17), "");
@@ -48,6 +49,8 @@ TEST(MainScreen, EmptyStateShowsTheSixteenMenuLines) {
     EXPECT_EQ(d.foreground(r, 1), 15) << "row " << r;
     EXPECT_EQ(d.background(r, 80), 0) << "row " << r;
   }
+  EXPECT_EQ(d.page().foreground, 15);
+  EXPECT_EQ(d.page().background, 0);
 }
 
 TEST(MainScreen, SpellLinesAndBlessings) {

@@ -214,6 +214,24 @@ TEST(SaveGame, KeepsBytesTheGameNeverWritesAndNeverShortens) {
   for (long position : written_positions()) EXPECT_EQ(float_at(bytes, position), 0.0f) << position;
 }
 
+// The save files' names leave little room in a file name for anything more.
+TEST(SaveGame, LongestSaveNamesStillSave) {
+  for (std::size_t length : {230u, 244u}) {
+    SCOPED_TRACE(length);
+    TempFolder folder;
+    const std::string name(length, 'n');
+    GameDriver d;
+    d.state = layout_probe();
+    name_save(d.state, name);
+    d.start_at({game::save_game});
+    EXPECT_TRUE(answer_all_boxes(d).empty());
+    EXPECT_EQ(d.row_trimmed(1), "game saved!");
+    EXPECT_EQ(read_file(name + " save a.dat").substr(0, 8), "L1\r\nL2\r\n");
+    EXPECT_EQ(read_file(name + " save b.dat").size(), 287u);
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{name + " save a.dat", name + " save b.dat"}));
+  }
+}
+
 TEST(SaveAndLoad, EveryFieldComesBackBitForBit) {
   TempFolder folder;
   game::GameState saved = layout_probe();
