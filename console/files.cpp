@@ -151,9 +151,8 @@ void FileTable::open_file(const std::string& name, FileMode mode, int number) {
       fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
       if (fd < 0 && access_refused(errno)) {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 && access_refused(errno)) {
-          fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        }
+        // Also when there is nothing to read: the answer to the last try counts.
+        if (fd < 0) fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
       }
       break;
   }

@@ -104,6 +104,13 @@ TEST(FileTable, ErrorNumbers) {
          f.write_bytes_at(1, 1, 1.0f);
        },
        70, true},
+      {"binary, new file in a read-only folder",
+       [](FileTable& f) {
+         std::filesystem::create_directory("ro");
+         ::chmod("ro", 0555);
+         f.open_file("ro/b", FileMode::binary, 1);
+       },
+       70, true},
       {"replacement of a read-only file",
        [](FileTable& f) {
          write_file("kept", "x");
