@@ -90,11 +90,26 @@ bool on_stats_screen(const Page& p) {
   return starts_with(p.row(1), "player level:") && p.row(6) == "press any key to continue";
 }
 
+bool on_choose_type_screen(const Page& p) {
+  return p.row(1) == "====choose type=============" && p.row(11) == "8 - back to main screen" &&
+         blank_below(p, 11);
+}
+
+bool on_put_screen(const Page& p) {
+  return starts_with(p.row(1), "put where in portal") && p.row(12).find("b -") != std::string::npos;
+}
+
+bool on_item_screen(const Page& p) {
+  return starts_with(p.row(1), "select place in portal") &&
+         p.row(15) == "============press space to go to main screen============" &&
+         blank_below(p, 15);
+}
+
 // The battle screen waiting at its menu.
 struct Battle {
   std::string enemy;
-  double enemy_hp = 0, enemy_ap = 0;
-  double level = 0, hp = 0, max_hp = 0, mp = 0;
+  double enemy_ap = 0;
+  double hp = 0, mp = 0;
 };
 
 std::optional<Battle> battle_menu(const Page& p) {
@@ -108,7 +123,8 @@ std::optional<Battle> battle_menu(const Page& p) {
   const auto e = numbers_in(enemy.substr(bar == std::string::npos ? 0 : bar));
   const auto q = numbers_in(player);
   if (bar == std::string::npos || e.size() != 3 || q.size() != 7) return {};
-  return Battle{enemy.substr(13, bar - 13), e[0], e[2], q[0], q[1], q[2], q[3]};
+  // enemy: hp, mp, ap; player: level, hp, max hp, mp, max mp, ap, dp
+  return Battle{enemy.substr(13, bar - 13), e[2], q[1], q[3]};
 }
 
 bool ghostly(const Battle& b) {
@@ -313,21 +329,6 @@ class Playthrough : public ::testing::Test {
 };
 
 
-bool on_choose_type_screen(const Page& p) {
-  return p.row(1) == "====choose type=============" && p.row(11) == "8 - back to main screen" &&
-         blank_below(p, 11);
-}
-
-bool on_put_screen(const Page& p) {
-  return starts_with(p.row(1), "put where in portal") && p.row(12).find("b -") != std::string::npos;
-}
-
-bool on_item_screen(const Page& p) {
-  return p.row(1).find("select place in portal") == 0 &&
-         p.row(15) == "============press space to go to main screen============" &&
-         blank_below(p, 15);
-}
-
 struct SpellOrder {
   std::string type_key, label, power_prompt, power, name;
   double min_cost, max_cost;  // the cost has a random part
@@ -341,6 +342,18 @@ const SpellOrder kSpells[] = {
   {"7", "confusing", "enter power level (1 - 22)",    "5",     "daze", 55, 65},
 };
 // clang-format on
+
+// Uses the good in a portal slot from the main screen's item screen and
+// comes back; the message it gives must pass `told`.
+void use_item(Player& pl, const std::string& slot, const std::function<bool(const Page&)>& told) {
+  ASSERT_TRUE(pl.reach(on_main_screen));
+  pl.press("6");
+  ASSERT_TRUE(pl.reach(on_item_screen));
+  pl.press(slot);
+  ASSERT_TRUE(pl.reach(told));
+  pl.press(" ");
+  ASSERT_TRUE(pl.reach(on_main_screen));
+}
 
 // An antidote bought into slot e and used at once. A player too tired to
 // shop, or who tripped and broke it, tries again after the next fight.
@@ -356,15 +369,10 @@ void cure_poison(Player& pl) {
   pl.press("e");
   ASSERT_TRUE(pl.reach(on_shop_screen));
   pl.press(" ");
-  ASSERT_TRUE(pl.reach(on_main_screen));
-  pl.press("6");
-  ASSERT_TRUE(pl.reach(on_item_screen));
-  pl.press("e");
-  ASSERT_TRUE(pl.reach(
-      [](const Page& p) { return shows(p, "you have been cured!") || shows(p, "no effect!"); }));
+  ASSERT_NO_FATAL_FAILURE(use_item(pl, "e", [](const Page& p) {
+    return shows(p, "you have been cured!") || shows(p, "no effect!");
+  }));
   pl.cured();
-  pl.press(" ");
-  ASSERT_TRUE(pl.reach(on_main_screen));
 }
 
 std::string number_text(double n) {
@@ -430,13 +438,12 @@ TEST_F(Playthrough, NewPlayerBuildsShopsFightsLevelsUpSavesAndLoadsBack) {
   EXPECT_TRUE(starts_with(pl.page().row(3), "w - ELIXIR ")) << pl.page().text();
   pl.press(" ");
 
-  // Layer 1, won by attacking: the fire spell for an enemy that bare hands
-  // cannot beat, the healing spell when health runs low, escape when out of magic.
+  // Layer 1, won by attacking: bare hands while two hits cannot end the
+  // player, else the fire spell while the magic lasts. Without it the fight
+  // goes on by hand: a defeat restores the magic for the next one.
   const Tactic attacking = [&](const Battle& b) -> std::string {
-    const bool fire = b.mp >= cost[0];
-    if (ghostly(b) || b.enemy_ap >= b.hp) return fire ? "3" : "6";
-    if (b.hp <= 2 * b.enemy_ap && b.mp >= cost[1]) return "4";
-    return "1";
+    if (!ghostly(b) && b.hp > 2 * b.enemy_ap) return "1";
+    return b.mp >= cost[0] ? "3" : "1";
   };
   for (int i = 0; i < 12 && pl.fights(1, Outcome::won) == 0; ++i) pl.fight(1, attacking);
   ASSERT_GE(pl.fights(1, Outcome::won), 1) << pl.log();
@@ -445,12 +452,8 @@ TEST_F(Playthrough, NewPlayerBuildsShopsFightsLevelsUpSavesAndLoadsBack) {
   const std::string before = pl.stats();
   const auto hp = numbers_in(before.substr(before.find("HP:")));
   ASSERT_GE(hp.size(), 2u) << before;
-  pl.press("6");
-  ASSERT_TRUE(pl.reach(on_item_screen));
-  pl.press("q");
-  ASSERT_TRUE(pl.reach([](const Page& p) { return shows(p, "health restored!"); }));
-  pl.press(" ");
-  ASSERT_TRUE(pl.reach(on_main_screen));
+  ASSERT_NO_FATAL_FAILURE(
+      use_item(pl, "q", [](const Page& p) { return shows(p, "health restored!"); }));
   const std::string after = pl.stats();
   EXPECT_TRUE(starts_with(after.substr(after.find("HP:")),
                           "HP: " + number_text(std::min(hp[0] + 700, hp[1])) + " / " +
@@ -487,13 +490,8 @@ TEST_F(Playthrough, NewPlayerBuildsShopsFightsLevelsUpSavesAndLoadsBack) {
     return on_shop_screen(p) || shows(p, "you are too tired to do business at a shop!");
   }));
   if (!on_shop_screen(pl.page())) {
-    ASSERT_TRUE(pl.reach(on_main_screen));
-    pl.press("6");
-    ASSERT_TRUE(pl.reach(on_item_screen));
-    pl.press("w");
-    ASSERT_TRUE(pl.reach([](const Page& p) { return shows(p, "you wake up!"); }));
-    pl.press(" ");
-    ASSERT_TRUE(pl.reach(on_main_screen));
+    ASSERT_NO_FATAL_FAILURE(
+        use_item(pl, "w", [](const Page& p) { return shows(p, "you wake up!"); }));
     pl.press("3");
     ASSERT_TRUE(pl.reach(on_shop_screen));
   }
