@@ -1,6 +1,7 @@
 // Goods used in a fight: the battle's item list, swords struck from their
 // slot, and the effects of every other good.
 #include "game/screens.h"
+#include "hell/fight.h"
 #include "shop/items.h"
 
 namespace game {
@@ -10,25 +11,12 @@ namespace {
 constexpr float kSwordWearLimit = 350;
 constexpr float kWandCost = 2;
 
-// Swords, spears and bombs need an awake player and a body to hit.
-bool physical_refused(Game& g) {
-  if (g.state.player.status_effect == "sle") {
-    g.rt.print({"you can't do this your too tired!"});
-    return true;
-  }
-  if (g.state.enemy.enemy_body == "gho") {
-    g.rt.print({"this kind of enemy can't be attacked!"});
-    return true;
-  }
-  return false;
-}
-
 Screen battle_item_effect(Game& g) {
   GameState& s = g.state;
   const HeldItem& held = s.held;
   if (apply_shared_item_effect(g)) return {enemy_turn};
   if (held.item_code == "lw" || held.item_code == "ew") {
-    if (physical_refused(g)) return {enemy_turn};
+    if (attack_refused(g)) return {enemy_turn};
     if (held.item_code == "lw") {
       s.battle.attack_damage = s.player.attack_power + held.item_power;
       s.enemy.enemy_hp = s.enemy.enemy_hp - s.battle.attack_damage;
@@ -69,7 +57,7 @@ Screen battle_use_slot(Game& g, PortalSlot& slot) {
     g.rt.step();
     return {battle_item_effect};
   }
-  if (physical_refused(g)) return {enemy_turn};
+  if (attack_refused(g)) return {enemy_turn};
   slot.wear_count = slot.wear_count + 1;
   if (slot.wear_count == kSwordWearLimit) {
     empty_slot(slot);

@@ -19,6 +19,9 @@ Screen battle_screen(Game& g);
 Screen battle_menu(Game& g);
 Screen try_escape(Game& g);
 Screen player_attack(Game& g);
+// A blow (bare hands, sword, spear, bomb) needs an awake player and an enemy
+// with a body; otherwise prints why and gives true.
+bool attack_refused(Game& g);
 // position 0..2: spell 1..3 of the menu.
 Screen cast_player_spell(Game& g, int position);
 

@@ -40,16 +40,21 @@ const StatusSpell* find_status_spell(const std::string& type_code) {
 
 }  // namespace
 
-Screen player_attack(Game& g) {
-  EnemyState& e = g.state.enemy;
+bool attack_refused(Game& g) {
   if (g.state.player.status_effect == "sle") {
     g.rt.print({kTooTired});
-    return {enemy_turn};
+    return true;
   }
-  if (e.enemy_body == "gho") {
+  if (g.state.enemy.enemy_body == "gho") {
     g.rt.print({"this kind of enemy can't be attacked!"});
-    return {enemy_turn};
+    return true;
   }
+  return false;
+}
+
+Screen player_attack(Game& g) {
+  EnemyState& e = g.state.enemy;
+  if (attack_refused(g)) return {enemy_turn};
   if (e.enemy_body == "bod") {
     e.enemy_hp -= g.state.player.attack_power;
     g.rt.print({"enemy attacked!"});
