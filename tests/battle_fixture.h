@@ -4,6 +4,8 @@
 // which it finishes without the clock moving.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,5 +100,26 @@ inline bool setup_finishes(console::Runtime& rt, game::GameState s, bool draw_ki
   }
   return true;
 }
+
+// A clock that moves 1 ms at every reading, so that a set-up never waits for
+// a test to move time and the draws are the same in every run.
+class SteppingClock : public console::TimeSource, public console::MessageBoxes {
+ public:
+  std::uint32_t process_ms() override { return now_ms_++; }
+  std::int64_t wall_seconds() override { return 12 * 3600 + now_ms_ / 1000; }
+  std::optional<std::uint32_t> seconds_of_day(std::int64_t wall_s) override {
+    return static_cast<std::uint32_t>(wall_s % 86400);
+  }
+  void sleep_ms(std::uint32_t ms) override { now_ms_ += ms; }
+  void yield_slice(bool) override {}
+  bool ask_yes_no(const std::string& title, const std::string&) override {
+    ADD_FAILURE() << "unexpected error box " << title;
+    return false;
+  }
+  void show_ok(const std::string&, const std::string&) override {}
+
+ private:
+  std::uint32_t now_ms_ = 0;
+};
 
 }  // namespace battletest

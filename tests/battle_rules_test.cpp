@@ -276,31 +276,12 @@ TEST(PsychopathRules, TheEndOfThePlayersSleepGivesItTheMove) {
 
 // ---- which kinds draw their next spell after a cast --------------------------
 
-// A clock that moves 1 ms at every reading, so that set-ups never wait.
-class SteppingClock : public console::TimeSource, public console::MessageBoxes {
- public:
-  std::uint32_t process_ms() override { return now_ms_++; }
-  std::int64_t wall_seconds() override { return 12 * 3600 + now_ms_ / 1000; }
-  std::optional<std::uint32_t> seconds_of_day(std::int64_t wall_s) override {
-    return static_cast<std::uint32_t>(wall_s % 86400);
-  }
-  void sleep_ms(std::uint32_t ms) override { now_ms_ += ms; }
-  void yield_slice(bool) override {}
-  bool ask_yes_no(const std::string& title, const std::string&) override {
-    ADD_FAILURE() << "unexpected error box " << title;
-    return false;
-  }
-  void show_ok(const std::string&, const std::string&) override {}
-
- private:
-  std::uint32_t now_ms_ = 0;
-};
 
 // Ghost, elf, psyro and brain on layers 1 to 4 draw a new spell of their row
 // and reach the round start; every other kind, and satan on layer 5, keeps
 // its spell and hands the move to the player's turn. Nothing else changes.
 TEST(SpellRedrawRules, OnlyTheKindsWithAChoiceDrawAgain) {
-  SteppingClock clock;
+  battletest::SteppingClock clock;
   console::Runtime rt(clock, clock);
   rt.set_clock_origin({12 * 3600 * 1000, 0});
   for (int layer = 1; layer <= 5; ++layer) {

@@ -9,6 +9,7 @@
 #include "game/screens.h"
 #include "hell/enemy_generation.h"
 #include "hell/fight.h"
+#include "tests/battle_fixture.h"
 
 namespace {
 
@@ -157,33 +158,13 @@ TEST(EnemyGeneration, OrcAndSkeletonKeepThePreviousEnemysSpell) {
   }
 }
 
-// A clock that moves 1 ms at every reading, so that a set-up never waits for
-// a test to move time and the draws are the same in every run.
-class SteppingClock : public console::TimeSource, public console::MessageBoxes {
- public:
-  std::uint32_t process_ms() override { return now_ms_++; }
-  std::int64_t wall_seconds() override { return 12 * 3600 + now_ms_ / 1000; }
-  std::optional<std::uint32_t> seconds_of_day(std::int64_t wall_s) override {
-    return static_cast<std::uint32_t>(wall_s % 86400);
-  }
-  void sleep_ms(std::uint32_t ms) override { now_ms_ += ms; }
-  void yield_slice(bool) override {}
-  bool ask_yes_no(const std::string& title, const std::string&) override {
-    ADD_FAILURE() << "unexpected error box " << title;
-    return false;
-  }
-  void show_ok(const std::string&, const std::string&) override {}
-
- private:
-  std::uint32_t now_ms_ = 0;
-};
 
 bool within(float v, int lo, int hi) { return v >= lo && v <= hi; }
 
 // The set-up screens with the runtime's clock-seeded draws: every value in
 // its range, the spell one of the row's options, and the low-health mark.
 TEST(EnemyGeneration, ClockSeededSetUpsStayInTheirRows) {
-  SteppingClock clock;
+  battletest::SteppingClock clock;
   console::Runtime rt(clock, clock);
   rt.set_clock_origin({12 * 3600 * 1000, 0});
   for (int kind = 0; kind < game::kEnemyKinds; ++kind) {
