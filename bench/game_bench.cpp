@@ -1,6 +1,10 @@
 // The game's hot paths with the real clock: one pass of the main screen's key
-// loop, one random draw, and setting up the narrowest enemy rows.
+// loop, one random draw, setting up the narrowest enemy rows, and one save.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "app/real_time.h"
 #include "console/runtime.h"
@@ -57,6 +61,31 @@ void enemy_setup(benchmark::State& bench, float kind) {
 }
 BENCHMARK_CAPTURE(enemy_setup, slime_layer_3, 10.0f)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK_CAPTURE(enemy_setup, dragon_layer_3, 4.0f)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Key "8" up to "game saved!" on the page, with real files in a temporary
+// folder: the save's pause is cut short by a stop request, which the save
+// holds back until its files are in place.
+void BM_Save(benchmark::State& bench) {
+  char folder[] = "/tmp/hellgate-bench-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return bench.SkipWithError("no temporary folder");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  World w;
+  w.state.save_files = {"bench", "bench save a.dat", "bench save b.dat"};
+  game::Game g{w.state, w.rt};
+  for (auto _ : bench) {
+    w.rt.flags.stop_requested.store(true);
+    try {
+      game::save_game(g);
+    } catch (const console::GameStopped&) {
+    }
+    w.rt.flags.stop_requested.store(false);
+    w.rt.flags.event_pending.store(false);
+  }
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
