@@ -2,6 +2,8 @@
 // game's files are known to raise; errno values map onto them below.
 #include "console/files.h"
 
+#include "console/save_pair.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <algorithm>
 
 namespace console {
 
@@ -69,51 +73,19 @@ int transfer_error(int err) {
 
 bool access_refused(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
-bool is_directory(int fd) {
+// Only plain files are save files: opening anything else (a folder, a named
+// pipe, a device) is refused like a folder, and never waits.
+bool is_plain_file(int fd) {
   struct stat st{};
-  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool write_all(int fd, const void* data, std::size_t size, off_t offset, bool positioned) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t n = positioned ? ::pwrite(fd, bytes, size, offset) : ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
+bool exists_but_not_plain(const std::string& name) {
+  struct stat st{};
+  return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-// The name of a new file beside `name`. Its last part is cut so that the
-// suffix still fits into one file name; a name too long already is kept and
-// fails as it would anyway.
-std::string staging_name(const std::string& name, unsigned attempt) {
-  const std::string suffix = ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-  const std::size_t slash = name.rfind('/');
-  const std::size_t base_start = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t base_size = name.size() - base_start;
-  if (base_size > NAME_MAX || base_size + suffix.size() <= NAME_MAX) return name + suffix;
-  return name.substr(0, base_start + (NAME_MAX - suffix.size())) + suffix;
-}
-
-// Copies every byte of `from` into the empty descriptor `to`.
-bool copy_bytes(int from, int to) {
-  unsigned char chunk[kReadAheadBytes];
-  for (;;) {
-    const ssize_t n = ::read(from, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    if (!write_all(to, chunk, static_cast<std::size_t>(n), 0, false)) return false;
-  }
-}
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK;
 
 }  // namespace
 
@@ -129,10 +101,51 @@ unsigned long FileTable::failures() const {
   return failures_;
 }
 
+void FileTable::use_file_system(FileSystem& fs) {
+  std::lock_guard lock(mutex_);
+  fs_ = &fs;
+}
+
+bool FileTable::write_all(int fd, const void* data, std::size_t size, off_t offset,
+                          bool positioned) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t n = positioned ? fs_->pwrite(fd, bytes, size, offset) : fs_->write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool FileTable::copy_bytes(int from, int to) {
+  unsigned char chunk[kReadAheadBytes];
+  for (;;) {
+    const ssize_t n = fs_->read(from, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    if (!write_all(to, chunk, static_cast<std::size_t>(n), 0, false)) return false;
+  }
+}
+
+// Closes through the seam, keeping errno.
+void FileTable::close_fd(int fd) {
+  const int err = errno;
+  fs_->close(fd);
+  errno = err;
+}
+
 bool FileTable::file_exists(const std::string& name) {
   if (!representable(name)) return false;
   struct stat st{};
-  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void FileTable::open_file(const std::string& name, FileMode mode, int number) {
@@ -141,25 +154,27 @@ void FileTable::open_file(const std::string& name, FileMode mode, int number) {
   if (files_.count(number) != 0) return fail(kFileAlreadyOpen);
   if (!representable(name)) return fail(kFileNotFound);
 
+  if (exists_but_not_plain(name)) return fail(kPermissionDenied);
+
   int fd = -1;
   switch (mode) {
-    case FileMode::input: fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC); break;
+    case FileMode::input: fd = fs_->open(name, O_RDONLY | kOpenFlags, 0); break;
     case FileMode::output:
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      fd = fs_->open(name, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666);
       break;
     case FileMode::binary:
-      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      fd = fs_->open(name, O_RDWR | O_CREAT | kOpenFlags, 0666);
       if (fd < 0 && access_refused(errno)) {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = fs_->open(name, O_RDONLY | kOpenFlags, 0);
         // Also when there is nothing to read: the answer to the last try counts.
-        if (fd < 0) fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) fd = fs_->open(name, O_WRONLY | O_CREAT | kOpenFlags, 0666);
       }
       break;
   }
   if (fd < 0) return fail(open_error(errno, name));
-  // A directory opens for reading here; the game's files are never one.
-  if (is_directory(fd)) {
-    ::close(fd);
+  // Something else may have taken the name's place since it was looked at.
+  if (!is_plain_file(fd)) {
+    close_fd(fd);
     return fail(kPermissionDenied);
   }
   OpenFile file;
@@ -175,82 +190,197 @@ void FileTable::open_replacement(const std::string& name, FileMode mode, int num
   if (!representable(name)) return fail(kFileNotFound);
   if (mode == FileMode::input) return fail(kBadFileMode);
 
+  // A link stays a link: the file it points to is the one replaced.
+  const std::string target = link_target(name);
   // A new file gets the usual creation mode, a replacement that of the old.
   int old_fd = -1;
   bool had_old = false;
   mode_t old_permissions = 0;
   struct stat st{};
-  if (::stat(name.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return fail(kPermissionDenied);
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return fail(kPermissionDenied);
     had_old = true;
     old_permissions = st.st_mode & 07777;
     // The rename would replace a file that may not be written to.
-    if (::access(name.c_str(), W_OK) != 0 && access_refused(errno)) {
+    if (::access(target.c_str(), W_OK) != 0 && access_refused(errno)) {
       return fail(kPermissionDenied);
     }
     if (mode == FileMode::binary) {
-      old_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-      if (old_fd < 0) return fail(open_error(errno, name));
+      old_fd = fs_->open(target, O_RDONLY | kOpenFlags, 0);
+      if (old_fd < 0) return fail(open_error(errno, target));
     }
   }
 
-  std::string staging;
-  int fd = -1;
-  for (unsigned attempt = 0; fd < 0; ++attempt) {
-    staging = staging_name(name, attempt);
-    fd = ::open(staging.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                had_old ? 0600 : 0666);
-    if (fd < 0 && (errno != EEXIST || attempt == 99)) {
-      const int err = errno;
-      if (old_fd >= 0) ::close(old_fd);
-      return fail(open_error(err, staging));
-    }
+  // A new file left over by another run of the program that is saving the
+  // same files is refused like a lock; one left by a stopped run was
+  // cleared away when the save files were settled at start-up.
+  const std::string staging = staging_name_of(target);
+  const int fd = fs_->open(staging, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, had_old ? 0600 : 0666);
+  if (fd < 0) {
+    const int err = errno;
+    if (old_fd >= 0) close_fd(old_fd);
+    return fail(err == EEXIST ? kPermissionDenied : open_error(err, staging));
   }
   const bool copied = old_fd < 0 || copy_bytes(old_fd, fd);
   const int copy_errno = errno;
-  if (old_fd >= 0) ::close(old_fd);
-  if (!copied || (had_old && ::fchmod(fd, old_permissions) != 0)) {
+  if (old_fd >= 0) close_fd(old_fd);
+  if (!copied || (had_old && fs_->fchmod(fd, old_permissions) != 0)) {
     const int err = copied ? errno : copy_errno;
-    ::close(fd);
-    ::unlink(staging.c_str());
+    close_fd(fd);
+    fs_->unlink(staging);
     return fail(transfer_error(err));
   }
   OpenFile file;
   file.fd = fd;
   file.mode = mode;
-  file.replaces = name;
+  file.name = name;
+  file.replaces = target;
   file.staging_name = staging;
+  file.had_old = had_old;
   files_.emplace(number, std::move(file));
 }
 
-void FileTable::commit_file(int number) {
+bool FileTable::content_of(OpenFile& file, std::uint64_t& size, std::uint64_t& sum) {
+  size = 0;
+  sum = kChecksumStart;
+  char chunk[kReadAheadBytes];
+  for (;;) {
+    const ssize_t n = fs_->pread(file.fd, chunk, sizeof chunk, static_cast<off_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    sum = checksum({chunk, static_cast<std::size_t>(n)}, sum);
+    size += static_cast<std::uint64_t>(n);
+  }
+}
+
+bool FileTable::commit_pair(const std::vector<int>& numbers) {
   std::lock_guard lock(mutex_);
-  const auto it = files_.find(number);
-  if (it == files_.end()) return fail(kBadFileNumber);
-  OpenFile file = std::move(it->second);
-  files_.erase(it);
-  if (file.staging_name.empty()) {
-    ::close(file.fd);
-    return;
+  std::vector<OpenFile> pair;
+  for (const int number : numbers) {
+    const auto it = files_.find(number);
+    if (it == files_.end() || it->second.staging_name.empty()) {
+      for (OpenFile& file : pair) discard(file);
+      fail(kBadFileNumber);
+      return false;
+    }
+    pair.push_back(std::move(it->second));
+    files_.erase(it);
   }
-  if (::fsync(file.fd) != 0) {
+  if (pair.empty()) return true;
+  const std::string marker = pair_marker_name(pair.front().name);
+  // Before the marker is in place, a failure leaves every old file as it was.
+  const auto give_up = [&](int err) {
+    for (OpenFile& file : pair) discard(file);
+    fail(transfer_error(err));
+    return false;
+  };
+
+  // 1. The new files, complete on the device.
+  std::vector<PairEntry> entries;
+  for (OpenFile& file : pair) {
+    PairEntry entry;
+    entry.target = file.replaces;
+    entry.staging = file.staging_name;
+    entry.backup = backup_name_of(file.replaces);
+    entry.had_old = file.had_old;
+    if (fs_->sync(file.fd) != 0 || !content_of(file, entry.size, entry.sum)) return give_up(errno);
+    const int fd = file.fd;
+    file.fd = -1;
+    if (fs_->close(fd) != 0) return give_up(errno);
+    entries.push_back(std::move(entry));
+  }
+
+  // 2. The marker, written whole beside the save and put in place at once:
+  // from here on the new files win, unless they are taken back below.
+  const std::string marker_staging = staging_name_of(marker);
+  const std::string marker_bytes = encode_marker(entries);
+  const int fd = fs_->open(marker_staging, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return give_up(errno);
+  const bool written = write_all(fd, marker_bytes.data(), marker_bytes.size(), 0, false) &&
+                       fs_->sync(fd) == 0;
+  const int write_errno = errno;
+  if (fs_->close(fd) != 0 || !written) {
+    const int err = written ? errno : write_errno;
+    fs_->unlink(marker_staging);
+    return give_up(err);
+  }
+  if (fs_->rename(marker_staging, marker) != 0) {
     const int err = errno;
-    discard(file);
+    fs_->unlink(marker_staging);
+    return give_up(err);
+  }
+  // The files are handed over to the marker: settling it takes them back.
+  for (OpenFile& file : pair) file.staging_name.clear();
+  const auto take_back = [&](int err) {
+    int settle_err = 0;
+    // Should the way back fail too, the marker settles where it can.
+    if (settle_marker(*fs_, marker, true, &settle_err) == SettleResult::failed) {
+      settle_marker(*fs_, marker, false, &settle_err);
+    }
+    fail(transfer_error(err));
+    return false;
+  };
+  if (fs_->sync_folder(folder_of(marker)) != 0) return take_back(errno);
+
+  // 3. Each old file keeps a second name, then the new files take their
+  // names. A file system without hard links moves the old file aside.
+  for (const PairEntry& entry : entries) {
+    if (!entry.had_old) continue;
+    if (fs_->link(entry.target, entry.backup) != 0 &&
+        (!(errno == EPERM || errno == EOPNOTSUPP) ||
+         fs_->rename(entry.target, entry.backup) != 0)) {
+      return take_back(errno);
+    }
+  }
+  for (const PairEntry& entry : entries) {
+    if (fs_->rename(entry.staging, entry.target) != 0) return take_back(errno);
+  }
+  std::set<std::string> folders;
+  for (const PairEntry& entry : entries) folders.insert(folder_of(entry.target));
+  for (const std::string& folder : folders) {
+    if (fs_->sync_folder(folder) != 0) return take_back(errno);
+  }
+
+  // 4. The new files are in place for good; what is left is tidying up,
+  // which the next start finishes should it fail here.
+  int err = 0;
+  if (settle_marker(*fs_, marker, false, &err) == SettleResult::failed) fail(transfer_error(err));
+  return true;
+}
+
+void FileTable::settle_files(const std::vector<std::string>& names) {
+  std::lock_guard lock(mutex_);
+  if (names.empty() || !std::all_of(names.begin(), names.end(), representable)) return;
+  const std::string marker = pair_marker_name(names.front());
+  int err = 0;
+  if (settle_marker(*fs_, marker, false, &err) == SettleResult::failed) {
     return fail(transfer_error(err));
   }
-  ::close(file.fd);
-  file.fd = -1;
-  if (::rename(file.staging_name.c_str(), file.replaces.c_str()) != 0) {
-    const int err = errno;
-    discard(file);
-    return fail(transfer_error(err));
+  // Without a marker, new files and backups are left over from a save that
+  // stopped before its marker was in place (or after it was gone).
+  std::vector<std::string> leftovers{staging_name_of(marker)};
+  for (const std::string& name : names) {
+    const std::string target = link_target(name);
+    leftovers.push_back(staging_name_of(target));
+    leftovers.push_back(backup_name_of(target));
+  }
+  for (const std::string& leftover : leftovers) {
+    struct stat st{};
+    if (::lstat(leftover.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (fs_->unlink(leftover) != 0 && errno != ENOENT) return fail(transfer_error(errno));
   }
 }
 
 void FileTable::discard(OpenFile& file) {
-  if (file.fd >= 0) ::close(file.fd);
+  if (file.fd >= 0) close_fd(file.fd);
   file.fd = -1;
-  if (!file.staging_name.empty()) ::unlink(file.staging_name.c_str());
+  if (!file.staging_name.empty()) {
+    const int err = errno;
+    fs_->unlink(file.staging_name);
+    errno = err;
+  }
+  file.staging_name.clear();
 }
 
 void FileTable::close_file(int number) {
@@ -295,7 +425,7 @@ int FileTable::peek_byte(OpenFile& file, bool eof_26) {
     file.buffer_pos = 0;
     ssize_t n;
     do {
-      n = ::read(file.fd, file.buffer.data(), kReadAheadBytes);
+      n = fs_->read(file.fd, file.buffer.data(), kReadAheadBytes);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
       file.buffer.clear();
@@ -385,7 +515,7 @@ void FileTable::read_bytes_at(int number, long position, float& variable) {
   unsigned char bytes[4] = {0, 0, 0, 0};
   std::size_t got = 0;
   while (got < sizeof bytes) {
-    const ssize_t n = ::pread(file->fd, bytes + got, sizeof bytes - got,
+    const ssize_t n = fs_->pread(file->fd, bytes + got, sizeof bytes - got,
                               static_cast<off_t>(position - 1) + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;

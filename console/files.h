@@ -3,11 +3,13 @@
 // output or binary access at byte positions. Every failure raises a runtime
 // error on the flags (the number that the operating system's answer maps to)
 // and leaves variables as described below; nothing throws.
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "console/file_system.h"
 #include "console/flags.h"
 
 namespace console {
@@ -21,7 +23,11 @@ class FileTable {
   FileTable& operator=(const FileTable&) = delete;
   ~FileTable();  // close_all()
 
-  // True when `name` exists and is not a directory. Never fails.
+  // Every call that changes or reads a file goes through `fs` from now on
+  // (the operating system's by default).
+  void use_file_system(FileSystem& fs);
+
+  // True when `name` is a plain file (links followed). Never fails.
   bool file_exists(const std::string& name);
 
   // Opens `name` and attaches it to `number` (1 or more).
@@ -30,20 +36,31 @@ class FileTable {
   //   binary: read and write at byte positions; created when missing, never
   //           shortened; falls back to read-only, then write-only access.
   // Errors: number below 1 52; number already open 55; folder missing 76;
-  // access refused, a directory, a lock 70; device not ready 68; else 53.
+  // access refused, a directory or other file that is not a plain one (never
+  // waited on), a lock 70; device not ready 68; else 53.
   void open_file(const std::string& name, FileMode mode, int number);
 
   // Like open_file for output or binary, but every write goes to a new file
   // beside `name` (binary: starting as a copy of the bytes of `name`), and
-  // `name` stays untouched until commit_file renames the new file over it.
-  // close_file and close_all throw such a file away. An existing `name` that
-  // may not be written to is refused with 70, as an open for writing would be.
+  // `name` stays untouched until commit_pair puts the new file in its place.
+  // When `name` is a symbolic link, the file it points to is replaced and
+  // the new file goes beside that. close_file and close_all throw such a
+  // file away. An existing `name` that may not be written to, or is not a
+  // plain file, is refused with 70, as an open for writing would be.
   void open_replacement(const std::string& name, FileMode mode, int number);
-  // Completes a replacement: flushes it to the device and renames it over
-  // its name; a plain file is just closed. Afterwards the number is free.
-  // Errors: nothing open 52; a refused flush or rename 70 or 75 (the new
-  // file is then removed).
-  void commit_file(int number);
+  // Puts the new files of the replacements open on `numbers` in place as
+  // one: afterwards either every one of them is in place, flushed to the
+  // device (true), or every old file is as it was (false, with the error
+  // raised). A commit marker beside the first file's name holds the set
+  // while it is in transit; settle_files resolves it after a stop. The
+  // numbers are free afterwards. Errors: a number with no replacement open
+  // 52; a refused flush, link, rename or removal 70 or 75.
+  bool commit_pair(const std::vector<int>& numbers);
+  // Resolves what a commit_pair of the files `names` (the first one first)
+  // left behind when it was stopped: every new file in place or every old
+  // one, and no new files, backups or marker left over. Error 70 or 75 when
+  // that cannot be done (the files are then left for the next try).
+  void settle_files(const std::vector<std::string>& names);
 
   // Closes the file attached to `number`; an unused number is ignored.
   void close_file(int number);
@@ -85,8 +102,10 @@ class FileTable {
   struct OpenFile {
     int fd = -1;
     FileMode mode = FileMode::input;
-    std::string replaces;      // replacement files: the name to commit to
+    std::string name;          // replacement files: the name opened
+    std::string replaces;      // replacement files: the file to commit to
     std::string staging_name;  // replacement files: the new file's name
+    bool had_old = false;      // replacement files: `replaces` existed
     std::vector<unsigned char> buffer;  // input files: bytes read ahead
     std::size_t buffer_pos = 0;
     bool at_end = false;
@@ -95,12 +114,17 @@ class FileTable {
   void fail(int n);
   OpenFile* file_for(int number, FileMode mode);
   void discard(OpenFile& file);
+  void close_fd(int fd);
+  bool write_all(int fd, const void* data, std::size_t size, off_t offset, bool positioned);
+  bool copy_bytes(int from, int to);
+  bool content_of(OpenFile& file, std::uint64_t& size, std::uint64_t& sum);
   // Input files: the next byte without taking it, or -1 at the end (a byte
   // 26 counts as the end when eof_26 is set) or after a failed read.
   int peek_byte(OpenFile& file, bool eof_26);
   void skip_line_end(OpenFile& file, int first, bool pair_either_way);
 
   RuntimeFlags& flags_;
+  FileSystem* fs_ = &posix_file_system();
   mutable std::mutex mutex_;
   std::map<int, OpenFile> files_;
   unsigned long failures_ = 0;

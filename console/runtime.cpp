@@ -320,8 +320,14 @@ void Runtime::open_replacement(const std::string& name, FileMode mode, int numbe
   end_step(loc.line());
 }
 
-void Runtime::commit(int number, Loc loc) {
-  if (!flags.error_pending()) files_.commit_file(number);
+bool Runtime::commit_pair(std::initializer_list<int> numbers, Loc loc) {
+  const bool committed = !flags.error_pending() && files_.commit_pair(numbers);
+  end_step(loc.line());
+  return committed;
+}
+
+void Runtime::settle_files(std::initializer_list<std::string> names, Loc loc) {
+  if (!flags.error_pending()) files_.settle_files(names);
   end_step(loc.line());
 }
 

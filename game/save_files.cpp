@@ -91,9 +91,9 @@ Screen load_game(Game& g) {
   return {main_screen};
 }
 
-// Both files are written beside the old ones and replace them only when
-// every write succeeded; the binary file starts as a copy of the old one, so
-// bytes the game never writes are kept.
+// Both files are written beside the old ones and replace them as one pair,
+// only when every write succeeded; the binary file starts as a copy of the
+// old one, so bytes the game never writes are kept.
 Screen save_game(Game& g) {
   const SaveFiles& files = g.state.save_files;
   console::FileTable& table = g.rt.files();
@@ -103,13 +103,12 @@ Screen save_game(Game& g) {
   g.rt.open_replacement(files.binary_save_path, console::FileMode::binary, at::kBinaryFile);
   Saver saver{g.rt};
   walk_save_fields(g.state, saver);
+  bool saved = false;
   if (table.failures() == failures_before) {
-    g.rt.commit(at::kTextFile);
-    g.rt.commit(at::kBinaryFile);
+    saved = g.rt.commit_pair({at::kTextFile, at::kBinaryFile});
   }
   g.rt.close(at::kTextFile);
   g.rt.close(at::kBinaryFile);
-  const bool saved = table.failures() == failures_before;
   deferral.release();
   g.rt.print({saved ? "game saved!" : "game not saved!"});
   g.rt.pause(3);

@@ -20,7 +20,8 @@ Screen start_game(Game& g) {
   } while (leaves_program_folder(files.save_name));
   files.text_save_path = files.save_name + " save a.dat";
   files.binary_save_path = files.save_name + " save b.dat";
-  g.rt.step();
+  // A save that was stopped midway is finished or taken back first.
+  g.rt.settle_files({files.text_save_path, files.binary_save_path});
   if (g.rt.files().file_exists(files.text_save_path)) return {load_game};
   return {new_game};
 }

@@ -14,6 +14,7 @@
 
 #include "console/files.h"
 #include "tests/support/driver.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
@@ -128,10 +129,14 @@ TEST(FileTable, ErrorNumbers) {
        54},
       {"write, device full",
        [](FileTable& f) {
-         f.open_file("/dev/full", FileMode::output, 1);
+         static testkit::FaultFileSystem full;
+         full.fail_first([](const std::string& call) { return call.starts_with("write"); }, ENOSPC);
+         f.use_file_system(full);
+         f.open_file("out", FileMode::output, 1);
          f.write_text_line(1, "x");
        },
        75},
+      {"open, a device", [](FileTable& f) { f.open_file("/dev/full", FileMode::output, 1); }, 70},
       {"field from an output file",
        [](FileTable& f) {
          std::string v;
@@ -187,7 +192,13 @@ TEST(FileTable, ErrorNumbers) {
          f.read_bytes_at(1, 4, v);
        },
        52},
-      {"commit, nothing open", [](FileTable& f) { f.commit_file(1); }, 52},
+      {"commit, nothing open", [](FileTable& f) { f.commit_pair({1}); }, 52},
+      {"commit, a plain file",
+       [](FileTable& f) {
+         f.open_file("bin", FileMode::binary, 1);
+         f.commit_pair({1});
+       },
+       52},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -344,8 +355,7 @@ TEST(FileTable, ReplacementTakesEffectOnlyOnCommit) {
   files.write_bytes_at(2, 1, 0.0f);
   EXPECT_EQ(read_file("t"), "old\r\n");
   EXPECT_EQ(read_file("b"), "0123456789");
-  files.commit_file(1);
-  files.commit_file(2);
+  EXPECT_TRUE(files.commit_pair({1, 2}));
   EXPECT_EQ(flags.pending_error.load(), 0);
   EXPECT_EQ(read_file("t"), "new\r\n");
   EXPECT_EQ(read_file("b"), std::string(4, '\0') + "456789");
