@@ -8,6 +8,7 @@ tools/install-deps || exit 1
 jobs="$(nproc)"
 passed=0
 failed=0
+skipped=0
 status=0
 
 run_suite() {  # name, build dir, extra cmake options...
@@ -23,16 +24,46 @@ run_suite() {  # name, build dir, extra cmake options...
   local log="$dir.ctest.log"
   (cd "$dir" && ctest -j"$jobs" --output-on-failure) >"$log" 2>&1 || status=1
   grep -E "tests passed|tests failed|\*\*\*|Failed|Timeout" "$log" | tail -n 40
-  local total fails
+  local total fails skips
   total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
   fails=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+  skips=$(grep -c '(Skipped)$' "$log")
   if [ -z "$total" ]; then status=1; failed=$((failed + 1)); cat "$log" | tail -n 40; return; fi
-  passed=$((passed + total - fails))
+  passed=$((passed + total - fails - skips))
   failed=$((failed + fails))
+  skipped=$((skipped + skips))
+}
+
+# Root passes every permission check, so the tests whose names hold
+# "Permission" skip when run as root. This runs them again as the user nobody,
+# from copies in a folder that user owns (the clone may be out of its reach).
+run_permission_tests() {  # build dir
+  echo "== permission tests as user nobody"
+  local log="$PWD/build-test/permissions.log" folder ok bad rc=0
+  folder="$(mktemp -d /tmp/hellgate-permissions.XXXXXX)" || rc=1
+  : >"$log"
+  for test in files_test save_files_test; do
+    [ "$rc" -eq 0 ] && cp "$1/tests/$test" "$folder/" && chown -R nobody:nogroup "$folder" &&
+      (cd "$folder" && TMPDIR="$folder" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        "./$test" --gtest_filter='*Permission*') >>"$log" 2>&1 || rc=1
+  done
+  [ -n "$folder" ] && rm -rf "$folder"
+  grep -E '^\[ +(OK|FAILED|SKIPPED) +\] .* \([0-9]+ ms\)$' "$log"
+  ok=$(grep -c '^\[       OK \]' "$log")
+  bad=$(grep -cE '^\[ +(FAILED|SKIPPED) +\] .* \([0-9]+ ms\)$' "$log")
+  # A case skipped here did not run either: it counts as failed.
+  passed=$((passed + ok))
+  failed=$((failed + bad))
+  if [ "$rc" -ne 0 ] || [ "$ok" -eq 0 ] || [ "$bad" -ne 0 ]; then
+    status=1
+    [ "$bad" -eq 0 ] && failed=$((failed + 1))
+    tail -n 40 "$log"
+  fi
 }
 
 mkdir -p build-test
 run_suite "tests" build-test/main
+[ "$(id -u)" -eq 0 ] && run_permission_tests build-test/main
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run_suite "tests under address and undefined-behaviour sanitizers" build-test/asan \
   -DHELLGATE_SANITIZE=address,undefined -DHELLGATE_BUILD_APP=OFF
@@ -60,5 +91,5 @@ else
   tail -n 40 build-test/fuzz.build.log; failed=$((failed + 1)); status=1
 fi
 
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 exit $status

@@ -41,20 +41,23 @@ TEST(BattleScreen, ColoursByStatusAndLowHealth) {
     const char* name;
     const char* player_status;
     float hp;
+    float max_hp;
     const char* enemy_status;
     float enemy_hp;
     int player_color;
     int enemy_color;
   };
   const Case cases[] = {
-      {"healthy", "", 84, "", 42, 15, 15},
-      {"player at INT(500 / 6)", "", 83, "", 42, 4, 15},
-      {"enemy at its mark", "", 300, "", 41, 15, 4},
-      {"poisoned", "poi", 300, "poi", 250, 2, 2},
-      {"asleep", "sle", 300, "sle", 250, 3, 3},
-      {"confused", "con", 300, "con", 250, 5, 5},
-      {"poisoned and low", "poi", 83, "sle", 41, 4, 4},
-      {"confused and low", "con", 1, "con", -5, 4, 4},
+      {"healthy", "", 84, 500, "", 42, 15, 15},
+      {"player at INT(500 / 6)", "", 83, 500, "", 42, 4, 15},
+      {"player at INT(503 / 6)", "", 83, 503, "", 42, 4, 15},
+      {"player above INT(503 / 6), below 503 / 6", "", 83.5f, 503, "", 42, 15, 15},
+      {"enemy at its mark", "", 300, 500, "", 41, 15, 4},
+      {"poisoned", "poi", 300, 500, "poi", 250, 2, 2},
+      {"asleep", "sle", 300, 500, "sle", 250, 3, 3},
+      {"confused", "con", 300, 500, "con", 250, 5, 5},
+      {"poisoned and low", "poi", 83, 500, "sle", 41, 4, 4},
+      {"confused and low", "con", 1, 500, "con", -5, 4, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,6 +66,7 @@ TEST(BattleScreen, ColoursByStatusAndLowHealth) {
     d.state.player.status_effect = c.player_status;
     d.state.player.status_counter = 5;
     d.state.player.hp = c.hp;
+    d.state.player.max_hp = c.max_hp;
     d.state.enemy.enemy_status_effect = c.enemy_status;
     d.state.enemy.enemy_status_counter = 5;
     d.state.enemy.enemy_hp = c.enemy_hp;

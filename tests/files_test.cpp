@@ -26,8 +26,6 @@ using console::RuntimeFlags;
 using testkit::read_file;
 using testkit::write_file;
 
-bool running_as_root() { return ::geteuid() == 0; }
-
 // Folder entries other than the given names (leftover new files).
 std::vector<std::string> entries_except(const std::vector<std::string>& expected) {
   std::vector<std::string> extra;
@@ -43,7 +41,6 @@ TEST(FileTable, ErrorNumbers) {
     const char* name;
     std::function<void(FileTable&)> run;  // the last operation is the failing one
     int error;
-    bool needs_non_root = false;
   };
   const std::vector<Case> cases = {
       {"number 0", [](FileTable& f) { f.open_file("a", FileMode::output, 0); }, 52},
@@ -90,35 +87,6 @@ TEST(FileTable, ErrorNumbers) {
          f.open_replacement("d", FileMode::binary, 1);
        },
        70},
-      {"unreadable input",
-       [](FileTable& f) {
-         write_file("locked", "x");
-         ::chmod("locked", 0);
-         f.open_file("locked", FileMode::input, 1);
-       },
-       70, true},
-      {"binary falls back to read-only; a write is refused",
-       [](FileTable& f) {
-         write_file("ro", "abcd");
-         ::chmod("ro", 0444);
-         f.open_file("ro", FileMode::binary, 1);
-         f.write_bytes_at(1, 1, 1.0f);
-       },
-       70, true},
-      {"binary, new file in a read-only folder",
-       [](FileTable& f) {
-         std::filesystem::create_directory("ro");
-         ::chmod("ro", 0555);
-         f.open_file("ro/b", FileMode::binary, 1);
-       },
-       70, true},
-      {"replacement of a read-only file",
-       [](FileTable& f) {
-         write_file("kept", "x");
-         ::chmod("kept", 0444);
-         f.open_replacement("kept", FileMode::output, 1);
-       },
-       70, true},
       {"write, nothing open", [](FileTable& f) { f.write_text_line(4, "x"); }, 52},
       {"write to an input file",
        [](FileTable& f) {
@@ -202,7 +170,6 @@ TEST(FileTable, ErrorNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_non_root && running_as_root()) continue;  // root passes every permission check
     testkit::TempFolder folder;
     RuntimeFlags flags;
     FileTable files(flags);
@@ -210,6 +177,53 @@ TEST(FileTable, ErrorNumbers) {
     EXPECT_EQ(flags.pending_error.load(), c.error);
     EXPECT_EQ(files.failures(), 1u);
   }
+}
+
+// Refused permissions give error 70; `run`'s last operation is the failing one.
+void expect_permission_refused(const std::function<void(FileTable&)>& run) {
+  testkit::TempFolder folder;
+  RuntimeFlags flags;
+  FileTable files(flags);
+  run(files);
+  EXPECT_EQ(flags.pending_error.load(), 70);
+  EXPECT_EQ(files.failures(), 1u);
+}
+
+TEST(FileTablePermission, UnreadableInput) {
+  SKIP_PERMISSION_TEST_AS_ROOT();
+  expect_permission_refused([](FileTable& f) {
+    write_file("locked", "x");
+    ::chmod("locked", 0);
+    f.open_file("locked", FileMode::input, 1);
+  });
+}
+
+TEST(FileTablePermission, BinaryFallsBackToReadOnlyAndAWriteIsRefused) {
+  SKIP_PERMISSION_TEST_AS_ROOT();
+  expect_permission_refused([](FileTable& f) {
+    write_file("ro", "abcd");
+    ::chmod("ro", 0444);
+    f.open_file("ro", FileMode::binary, 1);
+    f.write_bytes_at(1, 1, 1.0f);
+  });
+}
+
+TEST(FileTablePermission, NewBinaryFileInAReadOnlyFolder) {
+  SKIP_PERMISSION_TEST_AS_ROOT();
+  expect_permission_refused([](FileTable& f) {
+    std::filesystem::create_directory("ro");
+    ::chmod("ro", 0555);
+    f.open_file("ro/b", FileMode::binary, 1);
+  });
+}
+
+TEST(FileTablePermission, ReplacementOfAReadOnlyFile) {
+  SKIP_PERMISSION_TEST_AS_ROOT();
+  expect_permission_refused([](FileTable& f) {
+    write_file("kept", "x");
+    ::chmod("kept", 0444);
+    f.open_replacement("kept", FileMode::output, 1);
+  });
 }
 
 TEST(FileTable, CloseIgnoresUnusedNumbersAndFreesTheNumber) {

@@ -163,18 +163,27 @@ TEST(ItemScreen, EverySlotTakesItsOwnGood) {
   }
 }
 
+// A key that ends the pause after an effect or a refusal is read by the
+// redrawn screen: a slot key uses that slot, space goes to the main screen.
 TEST(ItemScreen, KeyDuringThePauseIsReadByTheRedrawnScreen) {
-  testkit::GameDriver d;
-  d.state.player.max_hp = 500;
-  d.state.portal[0] = slot_with("POTION");
-  d.state.portal[1] = slot_with("POTION");
-  d.start_until({item_screen}, {main_screen});
-  d.press('q');
-  d.press('w');  // ends the pause, then uses slot w
-  EXPECT_EQ(d.state.portal[1].item_name, "");
-  EXPECT_EQ(d.row_trimmed(16), "health restored!");
-  d.press(' ');
-  EXPECT_EQ(d.stopped_at(), main_screen);
+  for (const char* first : {"POTION", "SWORD"}) {  // an effect, a refusal
+    for (char key : {'w', ' '}) {
+      SCOPED_TRACE(std::string(first) + ", then '" + key + "'");
+      testkit::GameDriver d;
+      d.state.player.max_hp = 500;
+      d.state.portal[0] = slot_with(first);
+      d.state.portal[1] = slot_with("POTION");
+      d.start_until({item_screen}, {main_screen});
+      d.press('q');
+      d.press(key);  // ends the pause
+      if (key == 'w') {
+        EXPECT_EQ(d.state.portal[1].item_name, "");
+        EXPECT_EQ(d.row_trimmed(16), "health restored!");
+        d.press(' ');
+      }
+      EXPECT_EQ(d.stopped_at(), main_screen);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // the incense fee.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "game/screens.h"
 #include "shop/shop.h"
 #include "tests/shop_support.h"
@@ -90,19 +93,25 @@ TEST(ShopScreen, ConfusedInIncenseSeesHazeAndTheOffer) {
 }
 
 TEST(ShopScreen, HazeIsDrawnAfreshOnEveryDrawing) {
-  // Over many clock steps the two numbers drawn never coincide.
+  // Over many clock steps the two numbers drawn never coincide, and the pair
+  // changes from drawing to drawing.
   testkit::GameDriver d;
   d.state.player.gold = 0;
   d.state.player.status_effect = "con";
   d.state.store.store_incense = 1;
   d.start_at({shop_screen});
+  std::set<std::pair<float, float>> pairs;
   for (int i = 0; i < 40; ++i) {
-    EXPECT_NE(d.state.store.haze_fg_color, d.state.store.haze_bg_color);
-    EXPECT_EQ(d.foreground(1, 1), static_cast<int>(d.state.store.haze_fg_color));
-    EXPECT_LT(d.state.store.haze_fg_color, 15);
+    const game::StoreState& store = d.state.store;
+    EXPECT_NE(store.haze_fg_color, store.haze_bg_color);
+    EXPECT_EQ(d.foreground(1, 1), static_cast<int>(store.haze_fg_color));
+    EXPECT_EQ(d.background(1, 1), static_cast<int>(store.haze_bg_color) & 7);
+    EXPECT_LT(store.haze_fg_color, 15);
+    pairs.insert({store.haze_fg_color, store.haze_bg_color});
     d.press('q');  // refused: redrawn after the pause
     d.advance_ms(3000);
   }
+  EXPECT_GT(pairs.size(), 20u);
 }
 
 TEST(ShopGate, RefusesAsleepPlayerOrDemolishedStore) {
@@ -129,6 +138,14 @@ TEST(ShopGate, RefusesAsleepPlayerOrDemolishedStore) {
     d.advance_ms(1);
     EXPECT_EQ(d.stopped_at(), main_screen) << c.name;
     EXPECT_EQ(d.state.store.store_incense, 0) << c.name;
+
+    // A key pressed during the pause ends it and is read by the main screen.
+    testkit::GameDriver k;
+    k.state.player.status_effect = c.status;
+    k.state.store.store_demolished = c.demolished;
+    k.start_at({game::shop_gate});
+    k.press('7');
+    EXPECT_EQ(k.row_trimmed(1), "player level: 0") << c.name;
   }
 }
 

@@ -1,8 +1,18 @@
 #pragma once
-// Whole files as byte strings, for tests that prepare and inspect real files.
+// For tests that prepare and inspect real files: whole files as byte strings,
+// and the skip of permission tests as root.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
+
+// Root passes every permission check, so a test of a refused permission
+// skips as root. test.sh runs the tests whose names hold "Permission" again
+// as an unprivileged user.
+#define SKIP_PERMISSION_TEST_AS_ROOT() \
+  if (::geteuid() == 0) GTEST_SKIP() << "root passes every permission check"
 
 namespace testkit {
 
