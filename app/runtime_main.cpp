@@ -84,10 +84,28 @@ void on_out_of_memory() {
   std::_Exit(0);
 }
 
+// A lost X server ends the program with status 1, but a save that is being
+// written finishes first, as it does when the window is closed. The game
+// thread itself (lost in a message box) cannot go on, and ends at once.
+std::atomic<console::Runtime*> the_runtime{nullptr};
+thread_local bool on_game_thread = false;
+constexpr auto kLostServerWaitLimit = std::chrono::seconds(10);
+
+void let_the_game_stop() {
+  console::Runtime* rt = the_runtime.load();
+  if (rt == nullptr || on_game_thread) return;
+  rt->flags.stop_requested.store(true);
+  rt->flags.event_pending.store(true);
+  const auto deadline = std::chrono::steady_clock::now() + kLostServerWaitLimit;
+  while (!rt->flags.game_acknowledged.load() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+}
+
 }  // namespace
 
 void runtime_main(int argc, char** argv) {
-  install_x_error_guard();
+  install_x_error_guard(let_the_game_stop);
   memory_reserve = new char[1 << 20];
   std::set_new_handler(on_out_of_memory);
 
@@ -104,7 +122,9 @@ void runtime_main(int argc, char** argv) {
   rt->keys.clear();
 
   auto* state = new game::GameState;
+  the_runtime = rt;
   std::thread([rt, state] {
+    on_game_thread = true;
     try {
       game::game_procedure(*state, *rt);
       rt->flags.close_requested.store(true);

@@ -12,6 +12,7 @@ namespace {
 
 std::array<std::atomic<Display*>, 8> own_connections{};
 XErrorHandler previous_handler = nullptr;
+void (*lost_connection_hook)() = nullptr;
 std::mutex name_mutex;
 std::string display_name;
 
@@ -27,16 +28,19 @@ int guard_handler(Display* display, XErrorEvent* error) {
   return previous_handler(display, error);
 }
 
-// The display is gone: end at once. Running the exit handlers could hang on
-// the other threads' X connections.
+// The display is gone: end as soon as the hook allows. Running the exit
+// handlers could hang on the other threads' X connections.
 int connection_lost(Display*) {
-  std::fputs("hellgate: the connection to the X server was lost\n", stderr);
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true)) std::fputs("hellgate: the connection to the X server was lost\n", stderr);
+  if (lost_connection_hook != nullptr) lost_connection_hook();
   std::_Exit(1);
 }
 
 }  // namespace
 
-void install_x_error_guard() {
+void install_x_error_guard(void (*before_exit)()) {
+  lost_connection_hook = before_exit;
   XInitThreads();
   previous_handler = XSetErrorHandler(guard_handler);
   XSetIOErrorHandler(connection_lost);

@@ -10,8 +10,9 @@
 namespace app {
 
 // Once, before any connection is opened. Also ends the process with status 1
-// when the connection to the X server is lost.
-void install_x_error_guard();
+// when the connection to the X server is lost, after `before_exit` (if any)
+// has returned on the thread that found the loss.
+void install_x_error_guard(void (*before_exit)() = nullptr);
 
 // The display the window is on (freeglut's); own connections open it.
 void set_display_name(const std::string& name);

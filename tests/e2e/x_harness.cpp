@@ -136,6 +136,10 @@ void Program::start() {
   setpgid(pid_, pid_);
 }
 
+void Program::signal(int signal) {
+  if (pid_ > 0 && !status_) kill(-pid_, signal);
+}
+
 std::optional<int> Program::wait_exit(milliseconds timeout) {
   if (status_) return status_;
   int status = 0;

@@ -55,6 +55,8 @@ class Program {
   // The exit status once the process has ended within `timeout` (-signal when killed).
   std::optional<int> wait_exit(milliseconds timeout);
   bool running();
+  // Sends `signal` to the program's process group.
+  void signal(int signal);
   std::string stderr_text() const;
 
  private:

@@ -1,0 +1,228 @@
+// A save under stress in the real program: the window closed, the X server
+// lost, or the process killed while the save flushes its files. Flushing is
+// slowed by a preloaded library so that the test can act in the middle.
+#include <gtest/gtest.h>  // before Xlib, whose None macro it cannot take
+
+#include <signal.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/x_harness.h"
+
+#include <X11/keysym.h>
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kPair{"hero save a.dat", "hero save b.dat"};
+
+bool on_main_screen(const Page& p) {
+  return p.row(1) == "create 3 spells" && p.row(2) == "1 - choose type";
+}
+bool shows(const Page& p, const std::string& text) {
+  for (int r = 1; r <= 25; ++r) {
+    if (p.row(r) == text) return true;
+  }
+  return false;
+}
+bool on_shop_screen(const Page& p) {
+  return p.row(1).starts_with("==========shop") && p.text().find("gold you have:") != std::string::npos;
+}
+bool on_put_screen(const Page& p) { return p.row(1).starts_with("put where in portal"); }
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+float float_at(const std::string& bytes, std::size_t position) {
+  std::uint32_t b = 0;
+  for (int i = 3; i >= 0; --i) {
+    b = b << 8 | static_cast<unsigned char>(bytes.at(position - 1 + static_cast<std::size_t>(i)));
+  }
+  return std::bit_cast<float>(b);
+}
+
+// What a pair of save files holds that a purchase changes.
+struct PairView {
+  float gold = 0;
+  int elixirs = 0;  // lines of the text file naming one
+  bool operator==(const PairView&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const PairView& v) {
+  return os << "gold " << v.gold << ", " << v.elixirs << " elixirs";
+}
+
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    client = std::make_unique<Client>(server.display_name());
+    ASSERT_NE(client->display(), nullptr);
+    program.set_env("LD_PRELOAD", SLOW_SYNC_LIBRARY);
+    program.set_env("SLOW_SYNC_MS", "300");
+  }
+
+  ::testing::AssertionResult reaches(const std::function<bool(const Page&)>& done,
+                                     milliseconds timeout = 20s) {
+    Page last;
+    if (client->wait_page(window, done, timeout, &last)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "page:\n" << last.text();
+  }
+
+  // Starts the program and plays "hero" up to the main screen.
+  ::testing::AssertionResult start_hero() {
+    program.start();
+    const auto w = client->find_window("Untitled", 30s);
+    if (!w) return ::testing::AssertionFailure() << "no window: " << program.stderr_text();
+    window = *w;
+    client->focus(window);
+    if (auto r = reaches([](const Page& p) { return p.row(1) == "enter a save player name?"; }); !r) {
+      return r;
+    }
+    client->type("hero\r");
+    return reaches(on_main_screen);
+  }
+
+  // Key 8, and the wait until the save has begun to write its new files.
+  ::testing::AssertionResult begin_save() {
+    client->type("8");
+    if (wait_until([&] { return fs::exists(program.folder() / (kPair[0] + ".new")); }, 10s)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the save did not begin";
+  }
+
+  // The files in the program's folder besides the program.
+  std::vector<std::string> save_folder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(program.folder())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "hellgate" && name != "elsewhere") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  PairView pair_view() const {
+    PairView v;
+    const std::string binary = read_bytes(program.folder() / kPair[1]);
+    if (binary.size() >= 259) v.gold = float_at(binary, 256);
+    std::istringstream text(read_bytes(program.folder() / kPair[0]));
+    for (std::string line; std::getline(text, line);) v.elixirs += line == "ELIXIR\r";
+    return v;
+  }
+
+  // A new player's first save, whole: 59 empty lines and 900 gold.
+  void expect_first_save_whole() const {
+    EXPECT_EQ(save_folder(), kPair);
+    std::string empty_lines;
+    for (int i = 0; i < 59; ++i) empty_lines += "\r\n";
+    EXPECT_EQ(read_bytes(program.folder() / kPair[0]), empty_lines);
+    const std::string binary = read_bytes(program.folder() / kPair[1]);
+    ASSERT_EQ(binary.size(), 287u);
+    EXPECT_EQ(float_at(binary, 256), 900.0f);
+  }
+
+  VirtualServer server;
+  Program program{server.display_name()};
+  std::unique_ptr<Client> client;
+  Window window = 0;
+};
+
+TEST_F(SaveTest, ClosingTheWindowLetsTheSaveFinishThenEndsWithStatusZero) {
+  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(begin_save());
+  client->request_close(window);
+  const auto status = program.wait_exit(20s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(*status, 0) << program.stderr_text();
+  expect_first_save_whole();
+}
+
+TEST_F(SaveTest, LosingTheXServerLetsTheSaveFinishThenEndsWithStatusOne) {
+  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(begin_save());
+  client.reset();  // the test's own connection would end the test with the server
+  server.stop();
+  const auto status = program.wait_exit(20s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(*status, 1) << program.stderr_text();
+  expect_first_save_whole();
+}
+
+// Each round buys an elixir, saves, and kills the program a little later
+// into the save than the round before; the next start must find one whole
+// pair, the one before the round or the one after it, and nothing else.
+TEST_F(SaveTest, KilledAtAnyMomentOfASaveTheNextStartLoadsOneWholePair) {
+  const std::vector<std::pair<const char*, milliseconds>> rounds{
+      {"q", 0ms}, {"w", 450ms}, {"e", 1000ms}, {"r", 1300ms}, {"t", 1550ms}, {"y", 3000ms}};
+  ASSERT_TRUE(start_hero());
+  int old_seen = 0, new_seen = 0;
+  for (const auto& [slot, delay] : rounds) {
+    SCOPED_TRACE(std::string("slot ") + slot);
+    const PairView before = pair_view();
+    const bool had_text = fs::exists(program.folder() / kPair[0]);
+    client->type("3");
+    ASSERT_TRUE(reaches(on_shop_screen));
+    client->type("x");
+    ASSERT_TRUE(reaches(on_put_screen));
+    client->type(slot);
+    ASSERT_TRUE(reaches(on_shop_screen));
+    client->type(" ");
+    ASSERT_TRUE(reaches(on_main_screen));
+    ASSERT_TRUE(begin_save());
+    std::this_thread::sleep_for(delay);
+    program.signal(SIGKILL);
+    ASSERT_EQ(program.wait_exit(10s), -SIGKILL);
+    const std::vector<std::string> left = save_folder();
+    std::string names;
+    for (const std::string& name : left) names += " [" + name + "]";
+    std::printf("killed %lld ms into the save:%s\n", static_cast<long long>(delay.count()),
+                names.c_str());
+
+    ASSERT_TRUE(start_hero());
+    const PairView after = pair_view();
+    const PairView saved{before.gold - 35, before.elixirs + 1};
+    if (after == saved) {
+      ++new_seen;
+      EXPECT_EQ(save_folder(), kPair);
+    } else {
+      ++old_seen;
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(save_folder(), had_text ? kPair : std::vector<std::string>{kPair[1]});
+      // A round that saved nothing leaves the next one to go on from here.
+    }
+  }
+  RecordProperty("old_pairs", old_seen);
+  RecordProperty("new_pairs", new_seen);
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+// Key 8 to "game saved!" on the window, with the files flushed at the
+// device's own speed.
+TEST_F(SaveTest, SaveTimeFromKeyToMessage) {
+  program.set_env("SLOW_SYNC_MS", "0");
+  ASSERT_TRUE(start_hero());
+  const auto pressed = Clock::now();
+  client->type("8");
+  ASSERT_TRUE(reaches([](const Page& p) { return shows(p, "game saved!"); }, 10s));
+  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
+  RecordProperty("save_ms", static_cast<int>(took.count()));
+  std::printf("key 8 to \"game saved!\": %lld ms\n", static_cast<long long>(took.count()));
+  EXPECT_LT(took, 3s);
+}
+
+}  // namespace
+}  // namespace e2e
