@@ -357,7 +357,7 @@ void Client::focus(Window w) {
   XSync(display_, False);
 }
 
-void Client::press(KeySym key, std::initializer_list<KeySym> modifiers) {
+void Client::press(KeySym key, const std::vector<KeySym>& modifiers) {
   for (KeySym m : modifiers) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, m), True, 0);
   const KeyCode code = XKeysymToKeycode(display_, key);
   XTestFakeKeyEvent(display_, code, True, 0);

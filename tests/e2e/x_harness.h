@@ -107,7 +107,10 @@ class Client {
 
   void focus(Window w);
   // Presses and releases a key with modifiers held (keysyms).
-  void press(KeySym key, std::initializer_list<KeySym> modifiers = {});
+  void press(KeySym key, std::initializer_list<KeySym> modifiers = {}) {
+    press(key, std::vector<KeySym>(modifiers));
+  }
+  void press(KeySym key, const std::vector<KeySym>& modifiers);
   // Clicks the left mouse button at (x, y) in the window.
   void click(Window w, int x, int y);
   // Types printable ASCII, '\r' (Enter) and '\t' (Tab).
