@@ -15,7 +15,8 @@ run_suite() {  # name, build dir, extra cmake options...
   local name="$1" dir="$2"
   shift 2
   echo "== $name"
-  if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1; then
+  if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELLGATE_WERROR=ON "$@" \
+      >"$dir.configure.log" 2>&1; then
     cat "$dir.configure.log"; status=1; failed=$((failed + 1)); return
   fi
   if ! cmake --build "$dir" -j"$jobs" >"$dir.build.log" 2>&1; then
@@ -72,7 +73,8 @@ run_suite "tests under thread sanitizer" build-test/tsan \
 
 # Short fuzzing runs: typed-line acceptance, number text, loading save pairs.
 echo "== fuzzing"
-if CC=clang CXX=clang++ cmake -S . -B build-test/fuzz -DHELLGATE_FUZZ=ON -DHELLGATE_BUILD_APP=OFF \
+if CC=clang CXX=clang++ cmake -S . -B build-test/fuzz -DHELLGATE_FUZZ=ON -DHELLGATE_WERROR=ON \
+    -DHELLGATE_BUILD_APP=OFF \
     -DHELLGATE_BUILD_TESTS=OFF >build-test/fuzz.configure.log 2>&1 &&
    cmake --build build-test/fuzz -j"$jobs" >build-test/fuzz.build.log 2>&1; then
   for target in line_entry number_text save_load; do
