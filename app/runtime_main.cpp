@@ -99,9 +99,6 @@ void runtime_main(int argc, char** argv) {
   auto* boxes = new XMessageBoxes;
   auto* rt = new console::Runtime(*time, *boxes);
   rt->take_clock_origin();
-  // The modifier and lock states come with every key event from the X server,
-  // so the keyboard rules start from the real state without noting it here.
-  rt->keys.clear();
 
   auto* state = new game::GameState;
   std::thread([rt, state] {

@@ -12,7 +12,6 @@ namespace {
 
 struct NoBoxes : console::MessageBoxes {
   bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-  void show_ok(const std::string&, const std::string&) override {}
 };
 
 struct World {

@@ -56,7 +56,6 @@ class Runtime {
   // Window thread: one key-down. Returns true when the view must step (Alt+Enter).
   bool key_down(const KeyEvent& event);
   TimeSource& time() { return time_; }
-  MessageBoxes& boxes() { return boxes_; }
   SoundStream& sound() { return sound_; }
   FileTable& files() { return files_; }
 

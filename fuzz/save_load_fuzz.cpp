@@ -21,7 +21,6 @@ struct Immediate : console::TimeSource, console::MessageBoxes {
   void sleep_ms(std::uint32_t n) override { ms += n; }
   void yield_slice(bool) override {}
   bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-  void show_ok(const std::string&, const std::string&) override {}
 };
 
 void write(const std::string& name, const std::uint8_t* data, std::size_t size) {

@@ -66,7 +66,7 @@ void VirtualClock::yield_slice(bool key_buffer_empty) {
 
 bool VirtualClock::ask_yes_no(const std::string& title, const std::string& text) {
   std::unique_lock lock(mutex_);
-  box_ = Box{title, text, true};
+  box_ = Box{title, text};
   boxes_seen_.push_back(*box_);
   box_answer_.reset();
   block_until(lock, [&] { return box_answer_.has_value(); });
@@ -74,16 +74,6 @@ bool VirtualClock::ask_yes_no(const std::string& title, const std::string& text)
   box_.reset();
   box_answer_.reset();
   return yes;
-}
-
-void VirtualClock::show_ok(const std::string& title, const std::string& text) {
-  std::unique_lock lock(mutex_);
-  box_ = Box{title, text, false};
-  boxes_seen_.push_back(*box_);
-  box_answer_.reset();
-  block_until(lock, [&] { return box_answer_.has_value(); });
-  box_.reset();
-  box_answer_.reset();
 }
 
 // ---- VirtualClock: test thread -------------------------------------------------
