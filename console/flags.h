@@ -2,6 +2,8 @@
 // Flags shared by the game, window, display and timer threads.
 #include <atomic>
 
+#include "console/errors.h"
+
 namespace console {
 
 struct RuntimeFlags {
@@ -17,7 +19,7 @@ struct RuntimeFlags {
   // Keeps the first error until it is reported; n <= 0 becomes 5.
   void raise_error(int n) {
     int expected = 0;
-    pending_error.compare_exchange_strong(expected, n <= 0 ? 5 : n);
+    pending_error.compare_exchange_strong(expected, n <= 0 ? kIllegalFunctionCall : n);
     event_pending.store(true);
   }
   bool error_pending() const { return pending_error.load() != 0; }

@@ -2,28 +2,9 @@
 
 #include <cstdio>
 
+#include "console/errors.h"
+
 namespace console {
-
-namespace {
-
-const char* error_message(int n) {
-  switch (n) {
-    case 5: return "Illegal function call";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 55: return "File already open";
-    case 62: return "Input past end of file";
-    case 63: return "Bad record number";
-    case 68: return "Device unavailable";
-    case 70: return "Permission denied";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    default: return "Unprintable error";
-  }
-}
-
-}  // namespace
 
 PrintItem::PrintItem(float number) : text(number_to_text(number) + " ") {}
 
@@ -68,14 +49,14 @@ std::string Runtime::read_key() {
 
 void Runtime::set_color(int foreground) {
   if (flags.error_pending()) return;
-  if (foreground < 0 || foreground > 31) return raise_error(5);
+  if (foreground < 0 || foreground > 31) return raise_error(kIllegalFunctionCall);
   std::lock_guard lock(screen_mutex_);
   screen_.foreground = foreground;
 }
 
 void Runtime::set_background(int background) {
   if (flags.error_pending()) return;
-  if (background < 0 || background > 15) return raise_error(5);
+  if (background < 0 || background > 15) return raise_error(kIllegalFunctionCall);
   std::lock_guard lock(screen_mutex_);
   screen_.background = background & 7;
 }
@@ -83,7 +64,7 @@ void Runtime::set_background(int background) {
 void Runtime::set_color(int foreground, int background) {
   if (flags.error_pending()) return;
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    return raise_error(5);
+    return raise_error(kIllegalFunctionCall);
   }
   std::lock_guard lock(screen_mutex_);
   screen_.foreground = foreground;
@@ -112,7 +93,7 @@ void Runtime::set_cursor(int row, int column) {
   std::lock_guard lock(screen_mutex_);
   if (row < screen_.print_top || (row > screen_.print_bottom && row != kRows) || column < 1 ||
       column > kColumns) {
-    return raise_error(5);
+    return raise_error(kIllegalFunctionCall);
   }
   screen_.cursor_row = row;
   screen_.cursor_column = column;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/errors.h"
 #include "console/runtime.h"
 
 namespace console {
@@ -26,7 +27,8 @@ void Runtime::play_tune(const std::string& music) {
   for (const char c : music) {
     if (c == ' ') continue;
     const char letter = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (letter < 'A' || letter > 'G') return raise_error(5);  // no other commands are known
+    // No other commands are known.
+    if (letter < 'A' || letter > 'G') return raise_error(kIllegalFunctionCall);
     const int note = 12 * s.octave + kNoteSteps[letter - 'A'] - 33;
     const double frequency_hz = 440.0 * std::pow(2.0, note / 12.0);
     const std::vector<StereoFrame> tone = tone_samples(frequency_hz, tone_s, s.volume / 100.0);
