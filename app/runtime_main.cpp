@@ -104,14 +104,12 @@ void runtime_main(int argc, char** argv) {
   std::thread([rt, state] {
     try {
       game::game_procedure(*state, *rt);
-      rt->flags.close_requested.store(true);
-      rt->flags.game_acknowledged.store(true);
+      rt->control.request_close();
+      rt->control.acknowledge();
     } catch (const console::GameStopped&) {
       // park() acknowledged; the process ends underneath.
     }
   }).detach();
-  // No timer thread: the game uses no timed events.
-  rt->flags.timer_acknowledged.store(true);
 
   auto* frames = new FrameExchange;
   auto* output = new OpenAlOutput;

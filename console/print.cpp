@@ -21,7 +21,7 @@ void Runtime::line_end_locked() {
 }
 
 void Runtime::print_text(const std::string& text, bool line_end) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   std::unique_lock lock(screen_mutex_);
   print_bytes(text, line_end, &lock);
 }
@@ -107,7 +107,7 @@ void Runtime::print_bytes(const std::string& text, bool line_end,
 }
 
 void Runtime::fit_on_line(const std::string& item) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   std::lock_guard lock(screen_mutex_);
   if (screen_.cursor_held || screen_.cursor_column == 1) return;
   if (screen_.cursor_column + static_cast<int>(item.size()) - 1 > kColumns) line_end_locked();

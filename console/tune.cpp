@@ -16,7 +16,7 @@ constexpr int kNoteSteps[7] = {9, 11, 0, 2, 4, 5, 7};
 }  // namespace
 
 void Runtime::play_tune(const std::string& music) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   const TuneSettings& s = tune_;
   const double note_s = (60.0 / s.tempo) * (4.0 / s.note_length);
   const double tone_s = (1.0 - s.tail_fraction) * note_s;
@@ -39,7 +39,7 @@ void Runtime::play_tune(const std::string& music) {
 }
 
 void Runtime::sound_queue(const std::vector<StereoFrame>& frames, bool wait) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   const bool fresh = sound_.begin_sound();
 
   long waiting_ms = 0;

@@ -52,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   game::Game g{state, rt};
   const game::Screen next = game::load_game(g);
   if (next.run != game::main_screen) std::abort();
-  if (rt.flags.error_pending()) std::abort();
+  if (rt.control.error_pending()) std::abort();
   return 0;
 }

@@ -230,10 +230,9 @@ void Driver::answer_box(bool yes) {
 }
 
 void Driver::close() {
-  // What the display thread does when the window closes.
-  rt_.flags.close_requested.store(true);
-  rt_.flags.stop_requested.store(true);
-  rt_.flags.event_pending.store(true);
+  // What the window and the display thread do when the window closes.
+  rt_.control.request_close();
+  rt_.control.request_stop();
   clock_.kick();
   if (thread_.joinable()) thread_.join();
 }
