@@ -27,9 +27,6 @@ class XMessageBoxes : public console::MessageBoxes {
   bool ask_yes_no(const std::string& title, const std::string& text) override {
     return show_box(title, text, BoxButtons::yes_no);
   }
-  void show_ok(const std::string& title, const std::string& text) override {
-    show_box(title, text, BoxButtons::ok);
-  }
 };
 
 }  // namespace app

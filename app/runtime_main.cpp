@@ -94,10 +94,9 @@ constexpr auto kLostServerWaitLimit = std::chrono::seconds(10);
 void let_the_game_stop() {
   console::Runtime* rt = the_runtime.load();
   if (rt == nullptr || on_game_thread) return;
-  rt->flags.stop_requested.store(true);
-  rt->flags.event_pending.store(true);
+  rt->control.request_stop();
   const auto deadline = std::chrono::steady_clock::now() + kLostServerWaitLimit;
-  while (!rt->flags.game_acknowledged.load() && std::chrono::steady_clock::now() < deadline) {
+  while (!rt->control.shutdown_may_finish() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
 }
@@ -117,9 +116,6 @@ void runtime_main(int argc, char** argv) {
   auto* boxes = new XMessageBoxes;
   auto* rt = new console::Runtime(*time, *boxes);
   rt->take_clock_origin();
-  // The modifier and lock states come with every key event from the X server,
-  // so the keyboard rules start from the real state without noting it here.
-  rt->keys.clear();
 
   auto* state = new game::GameState;
   the_runtime = rt;
@@ -127,14 +123,12 @@ void runtime_main(int argc, char** argv) {
     on_game_thread = true;
     try {
       game::game_procedure(*state, *rt);
-      rt->flags.close_requested.store(true);
-      rt->flags.game_acknowledged.store(true);
+      rt->control.request_close();
+      rt->control.acknowledge();
     } catch (const console::GameStopped&) {
       // park() acknowledged; the process ends underneath.
     }
   }).detach();
-  // No timer thread: the game uses no timed events.
-  rt->flags.timer_acknowledged.store(true);
 
   auto* frames = new FrameExchange;
   auto* output = new OpenAlOutput;

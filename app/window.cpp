@@ -144,7 +144,7 @@ void upload(const std::uint8_t* frame, int top_px, int bottom_px) {
 }
 
 void on_display() {
-  if (!state->rt->flags.suspended.load()) state->frames->take(upload);
+  if (!state->rt->control.suspended()) state->frames->take(upload);
   const int w = state->width_px;
   const int h = state->height_px;
   glViewport(0, 0, w, h);
@@ -201,7 +201,7 @@ void on_reshape(int w, int h) {
   glutPostRedisplay();
 }
 
-void on_close() { state->rt->flags.close_requested.store(true); }
+void on_close() { state->rt->control.request_close(); }
 
 void on_key(const console::KeyEvent& event) {
   if (state->rt->key_down(event)) step_view();
@@ -209,7 +209,7 @@ void on_key(const console::KeyEvent& event) {
 
 void on_timer(int) {
   state->keys.drain(on_key);
-  if (!state->rt->flags.suspended.load() &&
+  if (!state->rt->control.suspended() &&
       (state->frames->has_new_frame() || state->present_pending)) {
     glutPostRedisplay();
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "app/real_time.h"
 #include "console/runtime.h"
@@ -16,7 +17,6 @@ namespace {
 
 struct NoBoxes : console::MessageBoxes {
   bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-  void show_ok(const std::string&, const std::string&) override {}
 };
 
 struct World {
@@ -70,17 +70,20 @@ void BM_Save(benchmark::State& bench) {
   if (::mkdtemp(folder) == nullptr) return bench.SkipWithError("no temporary folder");
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
-  World w;
-  w.state.save_files = {"bench", "bench save a.dat", "bench save b.dat"};
-  game::Game g{w.state, w.rt};
+  app::RealTime time;
+  NoBoxes boxes;
+  game::GameState state;
+  state.save_files = {"bench", "bench save a.dat", "bench save b.dat"};
   for (auto _ : bench) {
-    w.rt.flags.stop_requested.store(true);
+    bench.PauseTiming();
+    auto rt = std::make_unique<console::Runtime>(time, boxes);
+    rt->control.request_stop();
+    game::Game g{state, *rt};
+    bench.ResumeTiming();
     try {
       game::save_game(g);
     } catch (const console::GameStopped&) {
     }
-    w.rt.flags.stop_requested.store(false);
-    w.rt.flags.event_pending.store(false);
   }
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(folder);

@@ -16,20 +16,11 @@
 #include <set>
 #include <algorithm>
 
+#include "console/errors.h"
+
 namespace console {
 
 namespace {
-
-constexpr int kBadFileNumber = 52;
-constexpr int kFileNotFound = 53;
-constexpr int kBadFileMode = 54;
-constexpr int kFileAlreadyOpen = 55;
-constexpr int kInputPastEnd = 62;
-constexpr int kBadRecordNumber = 63;
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
-constexpr int kAccessError = 75;
-constexpr int kPathNotFound = 76;
 
 constexpr std::size_t kReadAheadBytes = 4096;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The runtime's file table: files opened by number for text input, text
 // output or binary access at byte positions. Every failure raises a runtime
-// error on the flags (the number that the operating system's answer maps to)
+// error on the run control (the number that the operating system's answer maps to)
 // and leaves variables as described below; nothing throws.
 #include <cstdint>
 #include <map>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/file_system.h"
-#include "console/flags.h"
+#include "console/run_control.h"
 
 namespace console {
 
@@ -18,7 +18,7 @@ enum class FileMode { input, output, binary };
 
 class FileTable {
  public:
-  explicit FileTable(RuntimeFlags& flags) : flags_(flags) {}
+  explicit FileTable(RunControl& control) : flags_(control) {}
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
   ~FileTable();  // close_all()
@@ -123,7 +123,7 @@ class FileTable {
   int peek_byte(OpenFile& file, bool eof_26);
   void skip_line_end(OpenFile& file, int first, bool pair_either_way);
 
-  RuntimeFlags& flags_;
+  RunControl& flags_;
   FileSystem* fs_ = &posix_file_system();
   mutable std::mutex mutex_;
   std::map<int, OpenFile> files_;

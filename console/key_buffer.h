@@ -42,12 +42,6 @@ class KeyBuffer {
            write_index_.load(std::memory_order_acquire);
   }
 
-  // Only before the threads start.
-  void clear() {
-    read_index_.store(0);
-    write_index_.store(0);
-  }
-
  private:
   std::array<KeyEntry, kSlots> slots_{};
   std::atomic<unsigned> read_index_{0};

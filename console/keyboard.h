@@ -57,9 +57,9 @@ struct KeyEvent {
 };
 
 enum class KeyAction : std::uint8_t {
-  Close,     // set close_requested
-  Suspend,   // set suspended and event_pending
-  Resume,    // clear suspended
+  Close,     // RunControl::request_close
+  Suspend,   // RunControl::suspend: the game waits at its next check
+  Resume,    // RunControl::resume
   NextView,  // step the window to its next view
   Nothing,   // nothing buffered (lone modifiers, keys the table leaves out)
   Buffer,    // store `entry` (dropped when the buffer is full)
@@ -71,9 +71,9 @@ struct KeyDecision {
   bool operator==(const KeyDecision&) const = default;
 };
 
-// The key-down rules, the first that applies deciding (`suspended` is the flag
-// at the moment of the key; every key-down also sets key_woke, which the
-// caller does):
+// The key-down rules, the first that applies deciding (`suspended` is the state
+// at the moment of the key; every key-down also wakes a waiting pause, which
+// the caller does):
 // 1. Break, Ctrl+Scroll Lock, Alt+F4: Close.
 // 2. Pause, Ctrl+Num Lock: Suspend.
 // 3. Any other key while suspended: Resume (the key is not buffered).

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "console/control_bytes.h"
+
 namespace console {
 
 namespace {
@@ -155,17 +157,23 @@ bool LineEntry::take_queued_blank() {
 
 EntryEffect LineEntry::handle(char byte) {
   switch (static_cast<unsigned char>(byte)) {
-    case 13: return EntryEffect::Enter;
-    case 8:
+    case kCarriageReturn: return EntryEffect::Enter;
+    case kBackspace:
       if (text_.empty()) return EntryEffect::None;
       text_.pop_back();
       // The shorter entry was accepted when it was typed; the variable
       // follows what the player sees.
       value_ = check_entry(text_, kind_).value_or(value_);
       return EntryEffect::Redraw;
-    case 9: queued_blanks_ += 8 - static_cast<int>(text_.size() % 8); return EntryEffect::None;
-    case 7: return EntryEffect::Bell;
-    case 10: case 11: case 12: case 28: case 29: case 30: case 31: return EntryEffect::None;
+    case kTab: queued_blanks_ += 8 - static_cast<int>(text_.size() % 8); return EntryEffect::None;
+    case kBell: return EntryEffect::Bell;
+    case kLineFeed:
+    case kCursorHome:
+    case kClearPage:
+    case kCursorRight:
+    case kCursorLeft:
+    case kCursorUp:
+    case kCursorDown: return EntryEffect::None;
     default: break;
   }
   if (text_.size() >= kMaxBytes) return EntryEffect::None;

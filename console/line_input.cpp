@@ -7,7 +7,7 @@
 namespace console {
 
 void Runtime::input_line(std::string& variable, bool line_end) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   variable.clear();
   LineEntry entry(EntryKind::Text);
   read_entry(entry, line_end);
@@ -15,7 +15,7 @@ void Runtime::input_line(std::string& variable, bool line_end) {
 }
 
 void Runtime::input_line(float& variable, bool line_end) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   variable = 0;
   LineEntry entry(EntryKind::Number);
   read_entry(entry, line_end);
@@ -41,7 +41,7 @@ void Runtime::read_entry(LineEntry& entry, bool line_end) {
     char byte = ' ';
     if (!entry.take_queued_blank()) {
       const std::string key = read_key();
-      if (flags.stop_requested.load()) return restore_cursor();
+      if (control.stop_requested()) return restore_cursor();
       if (key.size() != 1) {  // nothing waiting, or an extended key
         if (key.empty()) time_.sleep_ms(10);
         continue;

@@ -1,6 +1,7 @@
 // Printing into the page: line ends, wrapping, the held cursor, control bytes.
 #include <mutex>
 
+#include "console/control_bytes.h"
 #include "console/runtime.h"
 
 namespace console {
@@ -20,7 +21,7 @@ void Runtime::line_end_locked() {
 }
 
 void Runtime::print_text(const std::string& text, bool line_end) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   std::unique_lock lock(screen_mutex_);
   print_bytes(text, line_end, &lock);
 }
@@ -57,27 +58,27 @@ void Runtime::print_bytes(const std::string& text, bool line_end,
       }
     };
     switch (b) {
-      case 7:
+      case kBell:
         if (lock != nullptr) {
           lock->unlock();
           sleep_at_least(250);
           lock->lock();
         }
         break;
-      case 10:
-      case 13: line_end_locked(); break;
-      case 9:
+      case kLineFeed:
+      case kCarriageReturn: line_end_locked(); break;
+      case kTab:
         // To the next column of the form 8k + 1; a wrap or a hold ends it.
         do {
           put_printable(32);
         } while (!just_wrapped && !s.cursor_held && (s.cursor_column - 1) % 8 != 0);
         break;
-      case 11:
+      case kCursorHome:
         s.cursor_row = s.print_top;
         s.cursor_column = 1;
         break;
-      case 12: clear_screen_locked(); break;
-      case 28:
+      case kClearPage: clear_screen_locked(); break;
+      case kCursorRight:
         if (s.cursor_column < kColumns) {
           ++s.cursor_column;
         } else if (s.cursor_row < s.print_bottom) {
@@ -85,7 +86,7 @@ void Runtime::print_bytes(const std::string& text, bool line_end,
           ++s.cursor_row;
         }
         break;
-      case 29:
+      case kCursorLeft:
         if (s.cursor_column > 1) {
           --s.cursor_column;
         } else if (s.cursor_row > s.print_top) {
@@ -93,10 +94,10 @@ void Runtime::print_bytes(const std::string& text, bool line_end,
           --s.cursor_row;
         }
         break;
-      case 30:
+      case kCursorUp:
         if (s.cursor_row > s.print_top) --s.cursor_row;
         break;
-      case 31:
+      case kCursorDown:
         if (s.cursor_row < s.print_bottom) ++s.cursor_row;
         break;
       default: put_printable(b); break;
@@ -106,7 +107,7 @@ void Runtime::print_bytes(const std::string& text, bool line_end,
 }
 
 void Runtime::fit_on_line(const std::string& item) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   std::lock_guard lock(screen_mutex_);
   if (screen_.cursor_held || screen_.cursor_column == 1) return;
   if (screen_.cursor_column + static_cast<int>(item.size()) - 1 > kColumns) line_end_locked();

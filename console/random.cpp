@@ -40,18 +40,18 @@ void Runtime::take_clock_origin() {
 }
 
 float Runtime::timer_seconds() {
-  if (flags.error_pending()) return 0;
+  if (control.error_pending()) return 0;
   return timer_seconds_at(time_.process_ms(), origin_);
 }
 
 void Runtime::seed_random(double d) {
-  if (!flags.error_pending()) random_.seed_random(d);
+  if (!control.error_pending()) random_.seed_random(d);
 }
 
-float Runtime::next_random() { return flags.error_pending() ? 0.0f : random_.next_random(); }
+float Runtime::next_random() { return control.error_pending() ? 0.0f : random_.next_random(); }
 
 float Runtime::random_draw(int n) {
-  if (flags.error_pending()) return 0;
+  if (control.error_pending()) return 0;
   seed_random(static_cast<double>(timer_seconds()));
   // The product is rounded to a float first, so one just below a whole number
   // may round up to it; it never reaches n.

@@ -2,28 +2,9 @@
 
 #include <cstdio>
 
+#include "console/errors.h"
+
 namespace console {
-
-namespace {
-
-const char* error_message(int n) {
-  switch (n) {
-    case 5: return "Illegal function call";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 55: return "File already open";
-    case 62: return "Input past end of file";
-    case 63: return "Bad record number";
-    case 68: return "Device unavailable";
-    case 70: return "Permission denied";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    default: return "Unprintable error";
-  }
-}
-
-}  // namespace
 
 PrintItem::PrintItem(float number) : text(number_to_text(number) + " ") {}
 
@@ -35,28 +16,25 @@ TextScreen Runtime::snapshot() const {
 }
 
 bool Runtime::key_down(const KeyEvent& event) {
-  const KeyDecision decision = decide_key_down(event, flags.suspended.load());
+  const KeyDecision decision = decide_key_down(event, control.suspended());
   bool next_view = false;
   switch (decision.action) {
-    case KeyAction::Close: flags.close_requested.store(true); break;
-    case KeyAction::Suspend:
-      flags.suspended.store(true);
-      flags.event_pending.store(true);
-      break;
-    case KeyAction::Resume: flags.suspended.store(false); break;
+    case KeyAction::Close: control.request_close(); break;
+    case KeyAction::Suspend: control.suspend(); break;
+    case KeyAction::Resume: control.resume(); break;
     case KeyAction::NextView: next_view = true; break;
     case KeyAction::Nothing: break;
     case KeyAction::Buffer: keys.push(decision.entry); break;
   }
-  // Set last, so that a pause woken by this key finds the key buffered.
-  flags.key_woke.store(true);
+  // Last, so that a pause woken by this key finds the key buffered.
+  control.note_key_down();
   return next_view;
 }
 
 // ---- page operations --------------------------------------------------------
 
 std::string Runtime::read_key() {
-  if (flags.error_pending()) return {};
+  if (control.error_pending()) return {};
   time_.yield_slice(keys.empty());
   const auto entry = keys.pop();
   if (!entry) return {};
@@ -67,23 +45,23 @@ std::string Runtime::read_key() {
 }
 
 void Runtime::set_color(int foreground) {
-  if (flags.error_pending()) return;
-  if (foreground < 0 || foreground > 31) return raise_error(5);
+  if (control.error_pending()) return;
+  if (foreground < 0 || foreground > 31) return raise_error(kIllegalFunctionCall);
   std::lock_guard lock(screen_mutex_);
   screen_.foreground = foreground;
 }
 
 void Runtime::set_background(int background) {
-  if (flags.error_pending()) return;
-  if (background < 0 || background > 15) return raise_error(5);
+  if (control.error_pending()) return;
+  if (background < 0 || background > 15) return raise_error(kIllegalFunctionCall);
   std::lock_guard lock(screen_mutex_);
   screen_.background = background & 7;
 }
 
 void Runtime::set_color(int foreground, int background) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    return raise_error(5);
+    return raise_error(kIllegalFunctionCall);
   }
   std::lock_guard lock(screen_mutex_);
   screen_.foreground = foreground;
@@ -102,17 +80,17 @@ void Runtime::clear_screen_locked() {
 }
 
 void Runtime::clear_screen() {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   std::lock_guard lock(screen_mutex_);
   clear_screen_locked();
 }
 
 void Runtime::set_cursor(int row, int column) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   std::lock_guard lock(screen_mutex_);
   if (row < screen_.print_top || (row > screen_.print_bottom && row != kRows) || column < 1 ||
       column > kColumns) {
-    return raise_error(5);
+    return raise_error(kIllegalFunctionCall);
   }
   screen_.cursor_row = row;
   screen_.cursor_column = column;
@@ -125,19 +103,19 @@ void Runtime::sleep_at_least(std::uint32_t ms) {
   const std::uint32_t start = time_.process_ms();
   for (;;) {
     const std::uint32_t elapsed = time_.process_ms() - start;
-    if (elapsed >= ms || flags.stop_requested.load()) return;
+    if (elapsed >= ms || control.stop_requested()) return;
     time_.sleep_ms(ms - elapsed);
   }
 }
 
 void Runtime::wait_key_or_time(int seconds) {
-  if (flags.error_pending()) return;
-  flags.key_woke.store(false);
+  if (control.error_pending()) return;
+  control.clear_key_woke();
   const std::uint32_t start = time_.process_ms();
   const std::uint32_t limit_ms = seconds > 0 ? static_cast<std::uint32_t>(seconds) * 1000u : 0u;
   for (;;) {
     end_step(0);
-    if (flags.key_woke.load() || flags.stop_requested.load()) return;
+    if (control.key_woke() || control.stop_requested()) return;
     if (seconds > 0) {
       const std::uint32_t now = time_.process_ms();
       if (now < start) return;  // the clock went backwards
@@ -156,46 +134,36 @@ void Runtime::wait_key_or_time(int seconds) {
 // ---- the step protocol -------------------------------------------------------
 
 void Runtime::end_step(unsigned step) {
-  if (flags.event_pending.load()) statement_hook(step);
+  if (control.event_pending()) statement_hook(step);
 }
 
 void Runtime::statement_hook(unsigned step) {
-  flags.event_pending.store(false);
-  while (flags.suspended.load() || flags.stop_requested.load()) {
-    if (flags.stop_requested.load()) {
-      if (stop_deferred_.load() == 0) park();
-      break;
-    }
+  RunAction action = control.check_step();
+  while (action == RunAction::Wait) {
     time_.sleep_ms(10);
+    action = control.check_again();
   }
-  if (flags.error_pending()) report_error(step);
+  if (action == RunAction::Park) park();
+  if (control.error_pending()) report_error(step);
 }
 
 void Runtime::report_error(unsigned step) {
-  const int n = flags.pending_error.load();
+  const int n = control.pending_error();
   char text[512];
   std::snprintf(text, sizeof text, "Line: %u (in %s)\n%s%s", step, "main module", error_message(n),
                 "\nContinue?");
   const std::string title = "Unhandled Error #" + std::to_string(n);
   if (boxes_.ask_yes_no(title, text)) {
-    flags.pending_error.store(0);
+    control.clear_error();
     return;
   }
-  flags.close_requested.store(true);
+  control.request_close();
   park();
 }
 
 void Runtime::park() {
-  flags.game_acknowledged.store(true);
+  control.acknowledge();
   throw GameStopped{};
-}
-
-void Runtime::defer_stop(bool on) {
-  if (on) {
-    ++stop_deferred_;
-    return;
-  }
-  if (--stop_deferred_ == 0 && flags.stop_requested.load()) flags.event_pending.store(true);
 }
 
 void Runtime::end_program() {
@@ -213,11 +181,11 @@ void Runtime::end_program() {
   while (!read_key().empty()) {
   }
   for (;;) {
-    if (flags.stop_requested.load()) park();
+    if (control.stop_requested()) park();
     if (!read_key().empty()) break;
     time_.sleep_ms(100);
   }
-  flags.close_requested.store(true);
+  control.request_close();
   park();
 }
 
@@ -267,7 +235,7 @@ void Runtime::ask(const std::string& prompt, std::string& variable, Loc loc) {
   print_text(prompt, false);
   print_text("? ", false);
   input_line(variable, true);
-  if (flags.stop_requested.load() && stop_deferred_.load() == 0) park();
+  if (control.check_answer() == RunAction::Park) park();
   end_step(loc.line());
 }
 
@@ -275,7 +243,7 @@ void Runtime::ask(const std::string& prompt, float& variable, Loc loc) {
   print_text(prompt, false);
   print_text("? ", false);
   input_line(variable, true);
-  if (flags.stop_requested.load() && stop_deferred_.load() == 0) park();
+  if (control.check_answer() == RunAction::Park) park();
   end_step(loc.line());
 }
 
@@ -291,53 +259,53 @@ void Runtime::play(const std::string& music, Loc loc) {
 }
 
 void Runtime::open(const std::string& name, FileMode mode, int number, Loc loc) {
-  if (!flags.error_pending()) files_.open_file(name, mode, number);
+  if (!control.error_pending()) files_.open_file(name, mode, number);
   end_step(loc.line());
 }
 
 void Runtime::close(int number, Loc loc) {
-  if (!flags.error_pending()) files_.close_file(number);
+  if (!control.error_pending()) files_.close_file(number);
   end_step(loc.line());
 }
 
 void Runtime::write_line(int number, const std::string& text, Loc loc) {
-  if (!flags.error_pending()) files_.write_text_line(number, text);
+  if (!control.error_pending()) files_.write_text_line(number, text);
   end_step(loc.line());
 }
 
 void Runtime::read_field(int number, std::string& variable, Loc loc) {
-  if (!flags.error_pending()) files_.read_text_field(number, variable);
+  if (!control.error_pending()) files_.read_text_field(number, variable);
   end_step(loc.line());
 }
 
 void Runtime::read_line(int number, std::string& variable, Loc loc) {
-  if (!flags.error_pending()) files_.read_text_line(number, variable);
+  if (!control.error_pending()) files_.read_text_line(number, variable);
   end_step(loc.line());
 }
 
 void Runtime::open_replacement(const std::string& name, FileMode mode, int number, Loc loc) {
-  if (!flags.error_pending()) files_.open_replacement(name, mode, number);
+  if (!control.error_pending()) files_.open_replacement(name, mode, number);
   end_step(loc.line());
 }
 
 bool Runtime::commit_pair(std::initializer_list<int> numbers, Loc loc) {
-  const bool committed = !flags.error_pending() && files_.commit_pair(numbers);
+  const bool committed = !control.error_pending() && files_.commit_pair(numbers);
   end_step(loc.line());
   return committed;
 }
 
 void Runtime::settle_files(std::initializer_list<std::string> names, Loc loc) {
-  if (!flags.error_pending()) files_.settle_files(names);
+  if (!control.error_pending()) files_.settle_files(names);
   end_step(loc.line());
 }
 
 void Runtime::get(int number, long position, float& variable, Loc loc) {
-  if (!flags.error_pending()) files_.read_bytes_at(number, position, variable);
+  if (!control.error_pending()) files_.read_bytes_at(number, position, variable);
   end_step(loc.line());
 }
 
 void Runtime::put(int number, long position, float value, Loc loc) {
-  if (!flags.error_pending()) files_.write_bytes_at(number, position, value);
+  if (!control.error_pending()) files_.write_bytes_at(number, position, value);
   end_step(loc.line());
 }
 

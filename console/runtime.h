@@ -6,22 +6,22 @@
 // Steps: every game statement that reaches the runtime is one step. The
 // statement helpers (print, color, cls, locate, inkey, pause, ask, draw, the
 // file statements, play) perform the step and then the end-of-step check,
-// which runs statement_hook when event_pending is set. While a runtime error
-// is pending every operation returns at once and does nothing.
+// which runs statement_hook when control.event_pending() is set. While a
+// runtime error is pending every operation returns at once and does nothing.
 //
 // Parking: when the game thread must stop (a stop request, No in the error
 // box, end_program) it acknowledges and throws GameStopped, which unwinds the
-// game procedure to the thread's top.
+// game procedure to the thread's top. The protocol is RunControl's.
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
 #include <string>
 
 #include "console/files.h"
-#include "console/flags.h"
 #include "console/key_buffer.h"
 #include "console/keyboard.h"
 #include "console/random.h"
+#include "console/run_control.h"
 #include "console/seams.h"
 #include "console/sound.h"
 #include "console/text_screen.h"
@@ -50,13 +50,12 @@ class Runtime {
   Runtime& operator=(const Runtime&) = delete;
 
   // ---- shared with the other threads --------------------------------------
-  RuntimeFlags flags;
+  RunControl control;
   KeyBuffer keys;
   TextScreen snapshot() const;  // a consistent copy of the page
   // Window thread: one key-down. Returns true when the view must step (Alt+Enter).
   bool key_down(const KeyEvent& event);
   TimeSource& time() { return time_; }
-  MessageBoxes& boxes() { return boxes_; }
   SoundStream& sound() { return sound_; }
   FileTable& files() { return files_; }
 
@@ -99,13 +98,14 @@ class Runtime {
   // ---- the step protocol -----------------------------------------------------
   void end_step(unsigned step);
   void statement_hook(unsigned step);
-  void raise_error(int n) { flags.raise_error(n); }
+  void raise_error(int n) { control.raise_error(n); }
   void report_error(unsigned step);
   [[noreturn]] void park();
   [[noreturn]] void end_program();
   // While a defer is held, a stop request is not honoured at the end of a
   // step (a save completes first); statement_hook still reports errors.
-  void defer_stop(bool on);
+  // Counted; a stop that came meanwhile parks at the step after the last release.
+  void defer_stop(bool on) { control.defer_stop(on); }
 
   // ---- statements: one step each, then the end-of-step check ----------------
   // The game source line of a statement; it numbers the step in the error box.
@@ -158,12 +158,11 @@ class Runtime {
   MessageBoxes& boxes_;
   mutable std::mutex screen_mutex_;
   TextScreen screen_;
-  FileTable files_{flags};
+  FileTable files_{control};
   ClockOrigin origin_{};
   RandomGenerator random_{};
   TuneSettings tune_{};
   SoundStream sound_{};
-  std::atomic<int> stop_deferred_{0};
 };
 
 }  // namespace console

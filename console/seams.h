@@ -31,8 +31,6 @@ class MessageBoxes {
   virtual ~MessageBoxes() = default;
   // System-modal box with Yes and No, no icon; true for Yes.
   virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
-  // Box with an OK button.
-  virtual void show_ok(const std::string& title, const std::string& text) = 0;
 };
 
 }  // namespace console

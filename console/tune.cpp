@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/errors.h"
 #include "console/runtime.h"
 
 namespace console {
@@ -15,7 +16,7 @@ constexpr int kNoteSteps[7] = {9, 11, 0, 2, 4, 5, 7};
 }  // namespace
 
 void Runtime::play_tune(const std::string& music) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   const TuneSettings& s = tune_;
   const double note_s = (60.0 / s.tempo) * (4.0 / s.note_length);
   const double tone_s = (1.0 - s.tail_fraction) * note_s;
@@ -26,7 +27,8 @@ void Runtime::play_tune(const std::string& music) {
   for (const char c : music) {
     if (c == ' ') continue;
     const char letter = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (letter < 'A' || letter > 'G') return raise_error(5);  // no other commands are known
+    // No other commands are known.
+    if (letter < 'A' || letter > 'G') return raise_error(kIllegalFunctionCall);
     const int note = 12 * s.octave + kNoteSteps[letter - 'A'] - 33;
     const double frequency_hz = 440.0 * std::pow(2.0, note / 12.0);
     const std::vector<StereoFrame> tone = tone_samples(frequency_hz, tone_s, s.volume / 100.0);
@@ -37,7 +39,7 @@ void Runtime::play_tune(const std::string& music) {
 }
 
 void Runtime::sound_queue(const std::vector<StereoFrame>& frames, bool wait) {
-  if (flags.error_pending()) return;
+  if (control.error_pending()) return;
   const bool fresh = sound_.begin_sound();
 
   long waiting_ms = 0;

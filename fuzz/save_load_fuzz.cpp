@@ -21,7 +21,6 @@ struct Immediate : console::TimeSource, console::MessageBoxes {
   void sleep_ms(std::uint32_t n) override { ms += n; }
   void yield_slice(bool) override {}
   bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-  void show_ok(const std::string&, const std::string&) override {}
 };
 
 void write(const std::string& name, const std::uint8_t* data, std::size_t size) {
@@ -53,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   game::Game g{state, rt};
   const game::Screen next = game::load_game(g);
   if (next.run != game::main_screen) std::abort();
-  if (rt.flags.error_pending()) std::abort();
+  if (rt.control.error_pending()) std::abort();
   return 0;
 }

@@ -116,7 +116,6 @@ class SteppingClock : public console::TimeSource, public console::MessageBoxes {
     ADD_FAILURE() << "unexpected error box " << title;
     return false;
   }
-  void show_ok(const std::string&, const std::string&) override {}
 
  private:
   std::uint32_t now_ms_ = 0;

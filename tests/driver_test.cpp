@@ -44,7 +44,7 @@ TEST(Driver, WindowCloseParksTheGameInAKeyPoll) {
   });
   d.close();
   EXPECT_TRUE(d.parked());
-  EXPECT_TRUE(d.runtime().flags.game_acknowledged.load());
+  EXPECT_TRUE(d.runtime().control.shutdown_may_finish());
 }
 
 TEST(Driver, ErrorBoxYesGoesOnNoParks) {

@@ -40,7 +40,7 @@ TEST(Ending, FromThePortalToTheEndOfTheProgram) {
   d.press(' ');
   EXPECT_TRUE(d.finished());
   EXPECT_TRUE(d.parked());
-  EXPECT_TRUE(d.runtime().flags.close_requested.load());
+  EXPECT_TRUE(d.runtime().control.close_requested());
   // Nothing of the fight's end was kept for a later one.
   EXPECT_EQ(d.state.player.gold, 1000.0f);
   EXPECT_EQ(d.state.player.blessings, 2.0f);

@@ -21,7 +21,7 @@ namespace {
 
 using console::FileMode;
 using console::FileTable;
-using console::RuntimeFlags;
+using console::RunControl;
 
 using testkit::read_file;
 using testkit::write_file;
@@ -171,10 +171,10 @@ TEST(FileTable, ErrorNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::TempFolder folder;
-    RuntimeFlags flags;
-    FileTable files(flags);
+    RunControl control;
+    FileTable files(control);
     c.run(files);
-    EXPECT_EQ(flags.pending_error.load(), c.error);
+    EXPECT_EQ(control.pending_error(), c.error);
     EXPECT_EQ(files.failures(), 1u);
   }
 }
@@ -182,10 +182,10 @@ TEST(FileTable, ErrorNumbers) {
 // Refused permissions give error 70; `run`'s last operation is the failing one.
 void expect_permission_refused(const std::function<void(FileTable&)>& run) {
   testkit::TempFolder folder;
-  RuntimeFlags flags;
-  FileTable files(flags);
+  RunControl control;
+  FileTable files(control);
   run(files);
-  EXPECT_EQ(flags.pending_error.load(), 70);
+  EXPECT_EQ(control.pending_error(), 70);
   EXPECT_EQ(files.failures(), 1u);
 }
 
@@ -228,40 +228,40 @@ TEST(FileTablePermission, ReplacementOfAReadOnlyFile) {
 
 TEST(FileTable, CloseIgnoresUnusedNumbersAndFreesTheNumber) {
   testkit::TempFolder folder;
-  RuntimeFlags flags;
-  FileTable files(flags);
+  RunControl control;
+  FileTable files(control);
   files.close_file(7);
   files.close_file(0);
   files.open_file("a", FileMode::output, 7);
   files.close_file(7);
   files.open_file("a", FileMode::input, 7);
-  EXPECT_EQ(flags.pending_error.load(), 0);
+  EXPECT_EQ(control.pending_error(), 0);
 }
 
 TEST(FileTable, FileExistsOnlyForFiles) {
   testkit::TempFolder folder;
-  RuntimeFlags flags;
-  FileTable files(flags);
+  RunControl control;
+  FileTable files(control);
   write_file("f", "");
   std::filesystem::create_directory("d");
   EXPECT_TRUE(files.file_exists("f"));
   EXPECT_FALSE(files.file_exists("d"));
   EXPECT_FALSE(files.file_exists("missing"));
   EXPECT_FALSE(files.file_exists(std::string("f\0x", 3)));
-  EXPECT_EQ(flags.pending_error.load(), 0);
+  EXPECT_EQ(control.pending_error(), 0);
 }
 
 TEST(FileTable, OutputWritesLinesWithCrLfAndEmptiesAnOldFile) {
   testkit::TempFolder folder;
-  RuntimeFlags flags;
-  FileTable files(flags);
+  RunControl control;
+  FileTable files(control);
   write_file("t", "old content that is longer");
   files.open_file("t", FileMode::output, 1);
   files.write_text_line(1, "a, \"b\"");
   files.write_text_line(1, "");
   files.close_file(1);
   EXPECT_EQ(read_file("t"), "a, \"b\"\r\n\r\n");
-  EXPECT_EQ(flags.pending_error.load(), 0);
+  EXPECT_EQ(control.pending_error(), 0);
 }
 
 struct ReadCase {
@@ -273,21 +273,22 @@ struct ReadCase {
 void check_reads(const ReadCase& c, void (FileTable::*read)(int, std::string&)) {
   SCOPED_TRACE(c.name);
   testkit::TempFolder folder;
-  RuntimeFlags flags;
-  FileTable files(flags);
+  RunControl control;
+  FileTable files(control);
   write_file("in", c.content);
   files.open_file("in", FileMode::input, 1);
   for (const std::string& expected : c.values) {
     std::string value = "unset";
     (files.*read)(1, value);
     EXPECT_EQ(value, expected);
-    ASSERT_EQ(flags.pending_error.load(), 0) << "before field \"" << expected << "\"";
+    ASSERT_EQ(control.pending_error(), 0) << "before field \"" << expected << "\"";
   }
   for (int again = 0; again < 2; ++again) {
     std::string value = "unset";
     (files.*read)(1, value);
     EXPECT_EQ(value, "");
-    EXPECT_EQ(flags.pending_error.exchange(0), 62);
+    EXPECT_EQ(control.pending_error(), 62);
+    control.clear_error();
   }
 }
 
@@ -325,8 +326,8 @@ TEST(FileTable, ReadTextLineKeepsEveryByte) {
 
 TEST(FileTable, BinaryPositions) {
   testkit::TempFolder folder;
-  RuntimeFlags flags;
-  FileTable files(flags);
+  RunControl control;
+  FileTable files(control);
   files.open_file("b", FileMode::binary, 2);
   files.write_bytes_at(2, 9, 1.5f);  // bytes 8..11; 0..7 become zero
   files.write_bytes_at(2, 1, -2.0f);
@@ -340,15 +341,15 @@ TEST(FileTable, BinaryPositions) {
   files.read_bytes_at(2, 100, value);
   EXPECT_EQ(value, 0.0f);
   files.close_file(2);
-  EXPECT_EQ(flags.pending_error.load(), 0);
+  EXPECT_EQ(control.pending_error(), 0);
   const std::string bytes = read_file("b");
   EXPECT_EQ(bytes, std::string("\x00\x00\x00\xc0\x00\x00\x00\x00\x00\x00\xc0\x3f", 12));
 }
 
 TEST(FileTable, BinaryOpenKeepsLengthAndBytes) {
   testkit::TempFolder folder;
-  RuntimeFlags flags;
-  FileTable files(flags);
+  RunControl control;
+  FileTable files(control);
   write_file("b", std::string(20, 'x'));
   files.open_file("b", FileMode::binary, 1);
   files.write_bytes_at(1, 5, 0.0f);
@@ -358,8 +359,8 @@ TEST(FileTable, BinaryOpenKeepsLengthAndBytes) {
 
 TEST(FileTable, ReplacementTakesEffectOnlyOnCommit) {
   testkit::TempFolder folder;
-  RuntimeFlags flags;
-  FileTable files(flags);
+  RunControl control;
+  FileTable files(control);
   write_file("t", "old\r\n");
   write_file("b", "0123456789");
   ::chmod("b", 0640);
@@ -370,7 +371,7 @@ TEST(FileTable, ReplacementTakesEffectOnlyOnCommit) {
   EXPECT_EQ(read_file("t"), "old\r\n");
   EXPECT_EQ(read_file("b"), "0123456789");
   EXPECT_TRUE(files.commit_pair({1, 2}));
-  EXPECT_EQ(flags.pending_error.load(), 0);
+  EXPECT_EQ(control.pending_error(), 0);
   EXPECT_EQ(read_file("t"), "new\r\n");
   EXPECT_EQ(read_file("b"), std::string(4, '\0') + "456789");
   struct stat st{};
@@ -378,14 +379,14 @@ TEST(FileTable, ReplacementTakesEffectOnlyOnCommit) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(entries_except({"t", "b"}), std::vector<std::string>{});
   files.close_file(1);  // the number is free again: nothing happens
-  EXPECT_EQ(flags.pending_error.load(), 0);
+  EXPECT_EQ(control.pending_error(), 0);
 }
 
 TEST(FileTable, ReplacementThrownAwayByCloseAndCloseAll) {
   testkit::TempFolder folder;
-  RuntimeFlags flags;
+  RunControl control;
   {
-    FileTable files(flags);
+    FileTable files(control);
     write_file("t", "old\r\n");
     files.open_replacement("t", FileMode::output, 1);
     files.open_replacement("fresh", FileMode::binary, 2);
@@ -399,7 +400,7 @@ TEST(FileTable, ReplacementThrownAwayByCloseAndCloseAll) {
     files.open_replacement("t", FileMode::output, 1);
   }  // the table's end closes everything too
   EXPECT_EQ(entries_except({"t"}), std::vector<std::string>{});
-  EXPECT_EQ(flags.pending_error.load(), 0);
+  EXPECT_EQ(control.pending_error(), 0);
 }
 
 }  // namespace

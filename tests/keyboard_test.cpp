@@ -269,9 +269,9 @@ TEST(KeyDown, ArrowIsOneTwoByteKeyAndLoneShiftOnlyWakes) {
       if (!k.empty()) polls.push_back(k);
     }
   });
-  d.runtime().flags.key_woke.store(false);
+  d.runtime().control.clear_key_woke();
   d.press_shift();
-  EXPECT_TRUE(d.runtime().flags.key_woke.load());
+  EXPECT_TRUE(d.runtime().control.key_woke());
   d.press_key(Key::Up);
   d.press_event(ch(8, Ctrl));
   d.close();
@@ -292,13 +292,13 @@ TEST(KeyDown, PauseHaltsTheGameAndTheNextKeyOnlyResumes) {
     }
   });
   d.press_key(Key::Pause);
-  EXPECT_TRUE(d.runtime().flags.suspended.load());
+  EXPECT_TRUE(d.runtime().control.suspended());
   const int halted_at = steps;
   d.advance_ms(1000);
   EXPECT_EQ(steps, halted_at) << "the game went on while suspended";
 
   d.press('x');
-  EXPECT_FALSE(d.runtime().flags.suspended.load());
+  EXPECT_FALSE(d.runtime().control.suspended());
   EXPECT_GT(steps, halted_at) << "the letter did not resume the game";
   EXPECT_EQ(read, "") << "the resuming letter was read";
 

@@ -37,7 +37,7 @@ TEST(SetColor, StoresColoursOrRaisesError5) {
     c.call(rt);
     EXPECT_EQ(d.page().foreground, c.foreground) << c.name;
     EXPECT_EQ(d.page().background, c.background) << c.name;
-    EXPECT_EQ(rt.flags.pending_error.load(), c.error) << c.name;
+    EXPECT_EQ(rt.control.pending_error(), c.error) << c.name;
   }
 }
 
@@ -95,7 +95,7 @@ TEST(SetCursor, MovesOrRaisesError5) {
     const console::TextScreen page = d.page();
     EXPECT_EQ(page.cursor_row, c.legal ? c.row : 3) << c.name;
     EXPECT_EQ(page.cursor_column, c.legal ? c.column : 7) << c.name;
-    EXPECT_EQ(rt.flags.pending_error.load(), c.legal ? 0 : 5) << c.name;
+    EXPECT_EQ(rt.control.pending_error(), c.legal ? 0 : 5) << c.name;
   }
 }
 
@@ -136,7 +136,7 @@ TEST(ReadKey, EmptyWhileAnErrorIsPendingAndTheKeyStays) {
   rt.keys.push({'q', 16});
   rt.raise_error(5);
   EXPECT_EQ(rt.read_key(), "");
-  rt.flags.pending_error.store(0);
+  rt.control.clear_error();
   EXPECT_EQ(rt.read_key(), "q");
 }
 

@@ -59,7 +59,6 @@ class SteppingClock : public console::TimeSource, public console::MessageBoxes {
   void sleep_ms(std::uint32_t ms) override { now_ms_ += ms; }
   void yield_slice(bool) override {}
   bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-  void show_ok(const std::string&, const std::string&) override {}
 
  private:
   std::int64_t wall_start_ms_;

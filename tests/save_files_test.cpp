@@ -384,10 +384,9 @@ TEST(SaveGame, StopDuringASaveWaitsUntilTheSaveIsOver) {
   FailingSave run;
   ASSERT_TRUE(run.d.open_box());
   // The window closes while the first box is open.
-  console::RuntimeFlags& flags = run.d.runtime().flags;
-  flags.close_requested.store(true);
-  flags.stop_requested.store(true);
-  flags.event_pending.store(true);
+  console::RunControl& control = run.d.runtime().control;
+  control.request_close();
+  control.request_stop();
   run.d.answer_box(true);
   EXPECT_FALSE(run.d.finished());
   EXPECT_EQ(answer_all_boxes(run.d).size(), 59u);  // the save went on to its end

@@ -91,7 +91,7 @@ TEST(StepProtocol, ErrorWhilePausedIsReportedAfterTheResumingKey) {
   EXPECT_FALSE(went_on);
   d.answer_box(true);
   EXPECT_TRUE(went_on);
-  EXPECT_EQ(d.runtime().flags.pending_error.load(), 0);
+  EXPECT_EQ(d.runtime().control.pending_error(), 0);
 }
 
 TEST(EndProgram, BottomRowPromptKeysTypedBeforeAreThrownAwayAndShiftDoesNothing) {
@@ -114,14 +114,14 @@ TEST(EndProgram, BottomRowPromptKeysTypedBeforeAreThrownAwayAndShiftDoesNothing)
   d.press_shift();
   d.advance_ms(1000);
   EXPECT_FALSE(d.finished());
-  EXPECT_FALSE(d.runtime().flags.close_requested.load());
+  EXPECT_FALSE(d.runtime().control.close_requested());
   d.press('q');
   EXPECT_TRUE(d.finished());
   EXPECT_TRUE(d.parked());
-  EXPECT_TRUE(d.runtime().flags.close_requested.load());
+  EXPECT_TRUE(d.runtime().control.close_requested());
   // Every file was closed: the number is free again.
   d.runtime().files().open_file("other", console::FileMode::output, 1);
-  EXPECT_EQ(d.runtime().flags.pending_error.load(), 0);
+  EXPECT_EQ(d.runtime().control.pending_error(), 0);
 }
 
 }  // namespace

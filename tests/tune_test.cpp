@@ -188,7 +188,7 @@ TEST_F(Sound, BlanksAreSkippedAndLettersTakenInEitherCase) {
 
 TEST_F(Sound, UnknownMusicCommandIsAnIllegalFunctionCall) {
   rt.play_tune("a#");
-  EXPECT_EQ(rt.flags.pending_error.load(), 5);
+  EXPECT_EQ(rt.control.pending_error(), 5);
   EXPECT_EQ(rt.sound().frames_appended(), 0u);
 }
 

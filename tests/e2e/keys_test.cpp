@@ -236,18 +236,18 @@ class KeysTest : public ::testing::Test {
     client->press(combo.key, combo.held);
     client->press(XK_Pause);
     Outcome outcome;
+    // Each row meets a runtime of its own: a close request cannot be taken back.
+    auto rt = std::make_unique<console::Runtime>(clock, clock);
     const bool marked = wait_until(
         [&] {
           source.drain([&](const console::KeyEvent& event) {
-            if (rt.key_down(event)) outcome.next_view = true;
+            if (rt->key_down(event)) outcome.next_view = true;
           });
-          return rt.flags.suspended.load();
+          return rt->control.suspended();
         },
         2000ms);
-    while (const auto entry = rt.keys.pop()) outcome.entries.push_back(*entry);
-    outcome.closes = rt.flags.close_requested.exchange(false);
-    rt.flags.suspended.store(false);
-    rt.flags.event_pending.store(false);
+    while (const auto entry = rt->keys.pop()) outcome.entries.push_back(*entry);
+    outcome.closes = rt->control.close_requested();
     if (!marked) return std::nullopt;
     return outcome;
   }
@@ -258,7 +258,6 @@ class KeysTest : public ::testing::Test {
   unsigned num_lock_mask = 0;
   app::XKeySource source;
   testkit::VirtualClock clock;
-  console::Runtime rt{clock, clock};
 };
 
 TEST_F(KeysTest, EachCombinationGivesItsCode) {

@@ -25,7 +25,6 @@ using namespace wav_notes;
 class NoBoxes : public console::MessageBoxes {
  public:
   bool ask_yes_no(const std::string&, const std::string&) override { return false; }
-  void show_ok(const std::string&, const std::string&) override {}
 };
 
 TEST(SoundTune, GameTuneSoundsAtItsNotesAndLengths) {

@@ -66,7 +66,7 @@ void VirtualClock::yield_slice(bool key_buffer_empty) {
 
 bool VirtualClock::ask_yes_no(const std::string& title, const std::string& text) {
   std::unique_lock lock(mutex_);
-  box_ = Box{title, text, true};
+  box_ = Box{title, text};
   boxes_seen_.push_back(*box_);
   box_answer_.reset();
   block_until(lock, [&] { return box_answer_.has_value(); });
@@ -74,16 +74,6 @@ bool VirtualClock::ask_yes_no(const std::string& title, const std::string& text)
   box_.reset();
   box_answer_.reset();
   return yes;
-}
-
-void VirtualClock::show_ok(const std::string& title, const std::string& text) {
-  std::unique_lock lock(mutex_);
-  box_ = Box{title, text, false};
-  boxes_seen_.push_back(*box_);
-  box_answer_.reset();
-  block_until(lock, [&] { return box_answer_.has_value(); });
-  box_.reset();
-  box_answer_.reset();
 }
 
 // ---- VirtualClock: test thread -------------------------------------------------
@@ -240,10 +230,9 @@ void Driver::answer_box(bool yes) {
 }
 
 void Driver::close() {
-  // What the display thread does when the window closes.
-  rt_.flags.close_requested.store(true);
-  rt_.flags.stop_requested.store(true);
-  rt_.flags.event_pending.store(true);
+  // What the window and the display thread do when the window closes.
+  rt_.control.request_close();
+  rt_.control.request_stop();
   clock_.kick();
   if (thread_.joinable()) thread_.join();
 }

@@ -29,7 +29,6 @@ class VirtualClock : public console::TimeSource, public console::MessageBoxes {
   void sleep_ms(std::uint32_t ms) override;
   void yield_slice(bool key_buffer_empty) override;
   bool ask_yes_no(const std::string& title, const std::string& text) override;
-  void show_ok(const std::string& title, const std::string& text) override;
 
   // ---- test thread -------------------------------------------------------------
   void advance(std::uint32_t ms);
@@ -47,7 +46,6 @@ class VirtualClock : public console::TimeSource, public console::MessageBoxes {
   struct Box {
     std::string title;
     std::string text;
-    bool yes_no = true;
   };
   std::optional<Box> open_box();
   void answer_box(bool yes);

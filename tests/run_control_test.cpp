@@ -1,0 +1,152 @@
+// The thread protocol: every transition of decide_run case by case, and the
+// state kept in RunControl's shared word.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/run_control.h"
+
+namespace {
+
+const char* name_of(console::RunAction a) {
+  static const char* names[] = {"GoOn", "Wait", "Park"};
+  return names[static_cast<int>(a)];
+}
+
+}  // namespace
+
+namespace console {
+void PrintTo(RunAction a, std::ostream* out) { *out << name_of(a); }
+}  // namespace console
+
+namespace {
+
+using console::RunAction;
+using console::RunControl;
+using console::RunEvent;
+using console::RunState;
+
+constexpr bool kOn = true;
+
+std::string describe(const RunState& s) {
+  std::string out = "{";
+  if (s.event_pending) out += " event_pending";
+  if (s.stop_requested) out += " stop_requested";
+  if (s.close_requested) out += " close_requested";
+  if (s.suspended) out += " suspended";
+  if (s.acknowledged) out += " acknowledged";
+  if (s.stop_deferrals != 0) out += " deferrals=" + std::to_string(s.stop_deferrals);
+  return out + " }";
+}
+
+std::string describe(RunAction a) { return name_of(a); }
+
+struct Case {
+  const char* name;
+  RunState before;
+  RunEvent event;
+  RunState after;
+  RunAction action;
+};
+
+TEST(RunControl, Transitions) {
+  const std::vector<Case> cases = {
+      {"close request", {}, RunEvent::RequestClose, {.close_requested = kOn}, RunAction::GoOn},
+      {"stop request wakes the step check", {}, RunEvent::RequestStop,
+       {.event_pending = kOn, .stop_requested = kOn}, RunAction::GoOn},
+      {"stop request during a save keeps its defers", {.stop_deferrals = 2},
+       RunEvent::RequestStop, {.event_pending = kOn, .stop_requested = kOn, .stop_deferrals = 2},
+       RunAction::GoOn},
+      {"Pause wakes the step check", {}, RunEvent::Suspend,
+       {.event_pending = kOn, .suspended = kOn}, RunAction::GoOn},
+      {"resume clears only suspended", {.event_pending = kOn, .suspended = kOn},
+       RunEvent::Resume, {.event_pending = kOn}, RunAction::GoOn},
+      {"defers are counted", {.stop_deferrals = 1}, RunEvent::DeferStop, {.stop_deferrals = 2},
+       RunAction::GoOn},
+      {"release of one of two defers keeps the stop waiting",
+       {.stop_requested = kOn, .stop_deferrals = 2}, RunEvent::ReleaseStop,
+       {.stop_requested = kOn, .stop_deferrals = 1}, RunAction::GoOn},
+      {"release of the last defer wakes the step check for a stop",
+       {.stop_requested = kOn, .stop_deferrals = 1}, RunEvent::ReleaseStop,
+       {.event_pending = kOn, .stop_requested = kOn}, RunAction::GoOn},
+      {"release of the last defer without a stop", {.stop_deferrals = 1}, RunEvent::ReleaseStop,
+       {}, RunAction::GoOn},
+      {"release without a defer does nothing", {.stop_requested = kOn}, RunEvent::ReleaseStop,
+       {.stop_requested = kOn}, RunAction::GoOn},
+      {"an error wakes the step check", {}, RunEvent::ErrorRaised, {.event_pending = kOn},
+       RunAction::GoOn},
+      {"step check takes the event and goes on", {.event_pending = kOn}, RunEvent::StepCheck, {},
+       RunAction::GoOn},
+      {"step check parks on a stop", {.event_pending = kOn, .stop_requested = kOn},
+       RunEvent::StepCheck, {.stop_requested = kOn}, RunAction::Park},
+      {"step check goes on past a deferred stop",
+       {.event_pending = kOn, .stop_requested = kOn, .stop_deferrals = 1}, RunEvent::StepCheck,
+       {.stop_requested = kOn, .stop_deferrals = 1}, RunAction::GoOn},
+      {"step check waits while suspended", {.event_pending = kOn, .suspended = kOn},
+       RunEvent::StepCheck, {.suspended = kOn}, RunAction::Wait},
+      {"step check parks on a stop while suspended",
+       {.event_pending = kOn, .stop_requested = kOn, .suspended = kOn}, RunEvent::StepCheck,
+       {.stop_requested = kOn, .suspended = kOn}, RunAction::Park},
+      {"step check goes on past a deferred stop while suspended",
+       {.stop_requested = kOn, .suspended = kOn, .stop_deferrals = 1}, RunEvent::StepCheck,
+       {.stop_requested = kOn, .suspended = kOn, .stop_deferrals = 1}, RunAction::GoOn},
+      {"look again leaves a new event for the next step", {.event_pending = kOn, .suspended = kOn},
+       RunEvent::WaitOver, {.event_pending = kOn, .suspended = kOn}, RunAction::Wait},
+      {"look again after the resume goes on", {}, RunEvent::WaitOver, {}, RunAction::GoOn},
+      {"look again parks on a stop", {.stop_requested = kOn, .suspended = kOn},
+       RunEvent::WaitOver, {.stop_requested = kOn, .suspended = kOn}, RunAction::Park},
+      {"an answer cut short by a stop parks", {.stop_requested = kOn}, RunEvent::AnswerTyped,
+       {.stop_requested = kOn}, RunAction::Park},
+      {"an answer during a save goes on", {.stop_requested = kOn, .stop_deferrals = 1},
+       RunEvent::AnswerTyped, {.stop_requested = kOn, .stop_deferrals = 1}, RunAction::GoOn},
+      {"an answer leaves Pause to the step check", {.event_pending = kOn, .suspended = kOn},
+       RunEvent::AnswerTyped, {.event_pending = kOn, .suspended = kOn}, RunAction::GoOn},
+      {"acknowledge", {.stop_requested = kOn}, RunEvent::Acknowledge,
+       {.stop_requested = kOn, .acknowledged = kOn}, RunAction::GoOn},
+  };
+  for (const Case& c : cases) {
+    const console::RunDecision got = console::decide_run(c.before, c.event);
+    EXPECT_TRUE(got.state == c.after && got.action == c.action)
+        << c.name << ": got " << describe(got.state) << " " << describe(got.action)
+        << ", expected " << describe(c.after) << " " << describe(c.action);
+  }
+}
+
+// Many defers, every flag beside them: nothing spills between the fields of
+// the shared word.
+TEST(RunControl, DefersAndFlagsShareTheWordIntact) {
+  RunControl control;
+  constexpr int kDefers = 300;
+  for (int i = 0; i < kDefers; ++i) control.defer_stop(true);
+  control.suspend();
+  control.request_close();
+  control.request_stop();
+  control.acknowledge();
+  EXPECT_EQ(describe(control.state()),
+            describe({.event_pending = kOn, .stop_requested = kOn, .close_requested = kOn,
+                      .suspended = kOn, .acknowledged = kOn, .stop_deferrals = kDefers}));
+  EXPECT_EQ(control.check_step(), RunAction::GoOn);
+  EXPECT_FALSE(control.event_pending());
+  for (int i = 0; i < kDefers - 1; ++i) control.defer_stop(false);
+  EXPECT_TRUE(control.stop_deferred());
+  EXPECT_FALSE(control.event_pending());
+  control.defer_stop(false);
+  EXPECT_FALSE(control.stop_deferred());
+  EXPECT_TRUE(control.event_pending());
+  EXPECT_EQ(control.check_step(), RunAction::Park);
+}
+
+TEST(RunControl, TheFirstErrorIsKeptUntilCleared) {
+  RunControl control;
+  control.raise_error(0);
+  EXPECT_TRUE(control.event_pending());
+  control.raise_error(62);
+  EXPECT_EQ(control.pending_error(), 5);
+  control.clear_error();
+  control.raise_error(62);
+  EXPECT_EQ(control.pending_error(), 62);
+}
+
+}  // namespace
