@@ -46,43 +46,9 @@ bool take_number(std::string_view& in, std::uint64_t& value, int base) {
   return ec == std::errc{} && end == field.data() + field.size();
 }
 
-bool exists(const std::string& path, struct stat* st = nullptr) {
-  struct stat local{};
-  return ::lstat(path.c_str(), st != nullptr ? st : &local) == 0;
-}
-
-// Size and checksum of a file read through the seam; nothing when it is
-// missing, false when it cannot be read.
-struct Content {
-  bool present = false;
-  std::uint64_t size = 0;
-  std::uint64_t sum = kChecksumStart;
-};
-
-bool read_content(FileSystem& fs, const std::string& path, Content& content) {
-  content = {};
+bool exists(const std::string& path) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
-  if (!S_ISREG(st.st_mode)) return true;  // not a file of ours: matches nothing
-  const int fd = fs.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return false;
-  content.present = true;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = fs.read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      fs.close(fd);
-      errno = err;
-      return false;
-    }
-    if (n == 0) break;
-    content.size += static_cast<std::uint64_t>(n);
-    content.sum = checksum({chunk, static_cast<std::size_t>(n)}, content.sum);
-  }
-  fs.close(fd);
-  return true;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool read_whole(FileSystem& fs, const std::string& path, std::string& bytes) {
@@ -103,6 +69,25 @@ bool read_whole(FileSystem& fs, const std::string& path, std::string& bytes) {
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
   fs.close(fd);
+  return true;
+}
+
+// Size and checksum of a file read through the seam: nothing when it is
+// missing or no plain file; false when it cannot be read.
+struct Content {
+  bool present = false;
+  std::uint64_t size = 0;
+  std::uint64_t sum = 0;
+};
+
+bool read_content(FileSystem& fs, const std::string& path, Content& content) {
+  content = {};
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  if (!S_ISREG(st.st_mode)) return true;  // not a file of ours: matches nothing
+  std::string bytes;
+  if (!read_whole(fs, path, bytes)) return false;
+  content = {true, bytes.size(), checksum(bytes)};
   return true;
 }
 
