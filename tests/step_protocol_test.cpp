@@ -1,8 +1,13 @@
 // The check at the end of each step: Pause halts the game there, a pending
-// error is reported only once the game may go on; and the end of the program.
+// error is reported only once the game may go on; the step numbers the error
+// box shows; and the end of the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/driver.h"
 
@@ -92,6 +97,60 @@ TEST(StepProtocol, ErrorWhilePausedIsReportedAfterTheResumingKey) {
   d.answer_box(true);
   EXPECT_TRUE(went_on);
   EXPECT_EQ(d.runtime().flags.pending_error.load(), 0);
+}
+
+struct StepCase {
+  const char* path;
+  unsigned line;
+  unsigned step;
+};
+
+TEST(StepNumbers, FilePlaceTimesAThousandPlusLineAndLineAloneOutsideTheGame) {
+  const StepCase cases[] = {
+      {"/src/game/level_table.h", 12, 1012},       // the first file
+      {"game/save_files.cpp", 54, 5054},           // a path as given
+      {"/src/shop/workshop.cpp", 169, 27169},      // the last file
+      {"/src/game/main_screen.h", 3, 4003},        // not game/screen.h
+      {"/src/xgame/screen.h", 7, 7},               // only whole path components match
+      {"/src/tests/save_files_test.cpp", 40, 40},  // outside the game
+  };
+  for (const StepCase& c : cases) {
+    EXPECT_EQ(console::step_number(c.path, c.line), c.step) << c.path;
+    EXPECT_EQ((console::Runtime::Loc{c.path, c.line}.step()), c.step) << c.path;
+  }
+  EXPECT_EQ(console::Runtime::Loc{}.step(), 0u);  // a wait inside the runtime
+}
+
+// Each source file of the game procedure has its place, the files listed in
+// path order, and each is short enough that its steps stay below the next
+// file's.
+TEST(StepNumbers, EveryGameSourceFileIsListedInPathOrderAndFitsItsRange) {
+  namespace fs = std::filesystem;
+  const fs::path root = HELLGATE_SOURCE_DIR;
+  std::vector<std::string> files;
+  for (const char* folder : {"game", "hell", "shop"}) {
+    for (const auto& entry : fs::directory_iterator(root / folder)) {
+      const fs::path& path = entry.path();
+      if (path.extension() == ".cpp" || path.extension() == ".h") {
+        files.push_back(std::string(folder) + "/" + path.filename().string());
+      }
+    }
+  }
+  ASSERT_FALSE(files.empty()) << root;
+  const auto& listed = console::kGameSourceFiles;
+  for (const std::string& file : files) {
+    EXPECT_TRUE(std::find(listed.begin(), listed.end(), file) != listed.end())
+        << file << " is missing from kGameSourceFiles";
+    std::ifstream in(root / file);
+    unsigned lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    EXPECT_LT(lines, console::kStepsPerFile) << file << " reaches the next file's steps";
+  }
+  for (std::string_view name : listed) {
+    EXPECT_TRUE(std::find(files.begin(), files.end(), name) != files.end())
+        << name << " is listed but is no game source file";
+  }
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end())) << "kGameSourceFiles is out of order";
 }
 
 TEST(EndProgram, BottomRowPromptKeysTypedBeforeAreThrownAwayAndShiftDoesNothing) {
