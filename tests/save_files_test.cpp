@@ -6,9 +6,12 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "console/step_numbers.h"
 #include "game/screens.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/game_driver.h"
@@ -48,6 +51,31 @@ std::vector<std::string> folder_entries() {
 
 void name_save(game::GameState& s, const std::string& name) {
   s.save_files = {name, name + " save a.dat", name + " save b.dat"};
+}
+
+// The steps of the statements of a game source file that begin with
+// `statement`, in line order: the file's place in the step numbering times
+// a thousand plus the line.
+std::vector<unsigned> steps_of(const std::string& file, const std::string& statement) {
+  const auto& listed = console::kGameSourceFiles;
+  const auto place = static_cast<unsigned>(std::find(listed.begin(), listed.end(), file) -
+                                           listed.begin() + 1);
+  std::ifstream in(std::string(HELLGATE_SOURCE_DIR) + "/" + file);
+  std::vector<unsigned> steps;
+  unsigned number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos && line.compare(start, statement.size(), statement) == 0) {
+      steps.push_back(place * console::kStepsPerFile + number);
+    }
+  }
+  EXPECT_FALSE(steps.empty()) << "no statement " << statement << " in " << file;
+  return steps;
+}
+
+std::string error_box_text(unsigned step, const std::string& message) {
+  return "Line: " + std::to_string(step) + " (in main module)\n" + message + "\nContinue?";
 }
 
 // Answers every error box with Yes; returns their titles.
@@ -395,6 +423,99 @@ TEST(SaveGame, StopDuringASaveWaitsUntilTheSaveIsOver) {
   EXPECT_TRUE(run.d.parked());
   EXPECT_EQ(folder_entries(), (std::vector<std::string>{"f save a.dat", "f save b.dat"}));
   EXPECT_EQ(read_file("f save b.dat"), run.old_binary);
+}
+
+// Each missing text field names the step of its own statement in the field
+// walk, so the numbers rise box by box.
+TEST(LoadGame, ShortTextFileNamesTheStepOfEachMissingField) {
+  TempFolder folder;
+  write_file("s save a.dat", "T1\r\n");
+  GameDriver d;
+  d.start_game();
+  d.type("s\r");
+  std::vector<std::string> texts;
+  while (auto box = d.open_box()) {
+    EXPECT_EQ(box->title, "Unhandled Error #62");
+    texts.push_back(box->text);
+    d.answer_box(true);
+  }
+  const std::vector<unsigned> fields = steps_of("game/save_files.cpp", "io.text(");
+  ASSERT_EQ(fields.size(), 59u);  // one statement per text field, lines in walk order
+  std::vector<std::string> expected;
+  for (std::size_t k = 1; k < fields.size(); ++k) {
+    expected.push_back(error_box_text(fields[k], "Input past end of file"));
+  }
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(d.state.player.armor_name, "T1");
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+}
+
+struct ExpectedBox {
+  int error;
+  const char* file;
+  const char* statement;  // how its line begins
+  const char* message;
+};
+
+struct FailingStatementCase {
+  const char* name;
+  std::function<void(GameDriver&)> run;
+  std::vector<ExpectedBox> first_boxes;
+};
+
+TEST(SaveFileErrors, EachBoxNamesTheStepOfTheFailingStatement) {
+  const std::string full_text = [] {
+    std::string text;
+    for (int line = 1; line <= 59; ++line) text += "T" + std::to_string(line) + "\r\n";
+    return text;
+  }();
+  const FailingStatementCase cases[] = {
+      {"a new game whose binary save file is a folder",
+       [](GameDriver& d) {
+         std::filesystem::create_directory("n save b.dat");
+         d.start_game();
+         d.type("n\r");
+       },
+       {{70, "game/start_game.cpp", "g.rt.open(g.state.save_files.binary_save_path",
+         "Permission denied"},
+        {52, "game/start_game.cpp", "g.rt.put(at::kBinaryFile, at::kLevel,",
+         "Bad file name or number"}}},
+      {"a load whose binary save file is a folder",
+       [&](GameDriver& d) {
+         write_file("l save a.dat", full_text);
+         std::filesystem::create_directory("l save b.dat");
+         d.start_game();
+         d.type("l\r");
+       },
+       {{70, "game/save_files.cpp", "g.rt.open(files.binary_save_path", "Permission denied"},
+        {52, "game/save_files.cpp", "io.number(p.level,", "Bad file name or number"}}},
+      {"a save whose text save file is a folder",
+       [](GameDriver& d) {
+         std::filesystem::create_directory("f save a.dat");
+         name_save(d.state, "f");
+         d.start_at({game::main_screen});
+         d.press('8');
+       },
+       {{70, "game/save_files.cpp", "g.rt.open_replacement(files.text_save_path",
+         "Permission denied"},
+        {52, "game/save_files.cpp", "io.text(p.armor_name)", "Bad file name or number"}}},
+  };
+  for (const FailingStatementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    GameDriver d;
+    c.run(d);
+    for (const ExpectedBox& expected : c.first_boxes) {
+      const auto box = d.open_box();
+      ASSERT_TRUE(box);
+      EXPECT_EQ(box->title, "Unhandled Error #" + std::to_string(expected.error));
+      const std::vector<unsigned> steps = steps_of(expected.file, expected.statement);
+      ASSERT_EQ(steps.size(), 1u) << expected.statement;
+      EXPECT_EQ(box->text, error_box_text(steps[0], expected.message));
+      d.answer_box(true);
+    }
+    answer_all_boxes(d);
+  }
 }
 
 }  // namespace
