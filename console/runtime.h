@@ -103,11 +103,16 @@ class Runtime {
   struct Loc {
     const char* file_ = nullptr;
     unsigned line_ = 0;
+    unsigned sub_ = 0;
     static constexpr Loc current(const char* file = __builtin_FILE(),
                                  unsigned line = __builtin_LINE()) {
       return Loc{file, line};
     }
-    constexpr unsigned step() const { return file_ ? step_number(file_, line_) : 0; }
+    // The statement on `line` in pass k of a loop this Loc heads, just above it.
+    constexpr Loc pass(int k, unsigned line = __builtin_LINE()) const {
+      return Loc{file_, line_, loop_sub_step(static_cast<unsigned>(k), line - line_)};
+    }
+    constexpr unsigned step() const { return file_ ? step_number(file_, line_, sub_) : 0; }
   };
   void end_step(Loc loc);
   void statement_hook(Loc loc);

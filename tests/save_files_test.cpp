@@ -53,25 +53,21 @@ void name_save(game::GameState& s, const std::string& name) {
   s.save_files = {name, name + " save a.dat", name + " save b.dat"};
 }
 
-// The steps of the statements of a game source file that begin with
-// `statement`, in line order: the file's place in the step numbering times
-// a thousand plus the line.
-std::vector<unsigned> steps_of(const std::string& file, const std::string& statement) {
-  const auto& listed = console::kGameSourceFiles;
-  const auto place = static_cast<unsigned>(std::find(listed.begin(), listed.end(), file) -
-                                           listed.begin() + 1);
+// The line of the one statement of a game source file that begins with
+// `statement`.
+unsigned line_of(const std::string& file, const std::string& statement) {
   std::ifstream in(std::string(HELLGATE_SOURCE_DIR) + "/" + file);
-  std::vector<unsigned> steps;
+  std::vector<unsigned> lines;
   unsigned number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
     const std::size_t start = line.find_first_not_of(' ');
     if (start != std::string::npos && line.compare(start, statement.size(), statement) == 0) {
-      steps.push_back(place * console::kStepsPerFile + number);
+      lines.push_back(number);
     }
   }
-  EXPECT_FALSE(steps.empty()) << "no statement " << statement << " in " << file;
-  return steps;
+  EXPECT_EQ(lines.size(), 1u) << statement << " in " << file;
+  return lines.empty() ? 0 : lines[0];
 }
 
 std::string error_box_text(unsigned step, const std::string& message) {
@@ -425,8 +421,9 @@ TEST(SaveGame, StopDuringASaveWaitsUntilTheSaveIsOver) {
   EXPECT_EQ(read_file("f save b.dat"), run.old_binary);
 }
 
-// Each missing text field names the step of its own statement in the field
-// walk, so the numbers rise box by box.
+// Each missing text field names its own step: the step of its statement in
+// the field walk, in a loop under the loop's head by pass; so the numbers
+// rise box by box.
 TEST(LoadGame, ShortTextFileNamesTheStepOfEachMissingField) {
   TempFolder folder;
   write_file("s save a.dat", "T1\r\n");
@@ -439,13 +436,28 @@ TEST(LoadGame, ShortTextFileNamesTheStepOfEachMissingField) {
     texts.push_back(box->text);
     d.answer_box(true);
   }
-  const std::vector<unsigned> fields = steps_of("game/save_files.cpp", "io.text(");
-  ASSERT_EQ(fields.size(), 59u);  // one statement per text field, lines in walk order
+  const std::string walk = "game/save_files.cpp";
+  std::vector<unsigned> steps;
+  const auto add_loop = [&](const char* head, int passes, std::vector<const char*> statements) {
+    const console::Runtime::Loc loop{walk.c_str(), line_of(walk, head)};
+    for (int pass = 0; pass < passes; ++pass) {
+      for (const char* statement : statements) {
+        steps.push_back(loop.pass(pass, line_of(walk, statement)).step());
+      }
+    }
+  };
+  add_loop("const Loc spell_loop", 3,
+           {"io.text(spell.name", "io.text(spell.type_code", "io.text(spell.type_label"});
+  add_loop("const Loc portal_loop", 24, {"io.text(slot.item_name", "io.text(slot.item_code"});
+  steps.push_back(console::step_number(walk, line_of(walk, "io.text(p.status_effect)")));
   std::vector<std::string> expected;
-  for (std::size_t k = 1; k < fields.size(); ++k) {
-    expected.push_back(error_box_text(fields[k], "Input past end of file"));
-  }
+  for (unsigned step : steps) expected.push_back(error_box_text(step, "Input past end of file"));
   EXPECT_EQ(texts, expected);
+  ASSERT_EQ(texts.size(), 58u);  // every text field but the armor name the file holds
+  for (std::size_t k = 1; k < texts.size(); ++k) {
+    EXPECT_LT(std::stoul(texts[k - 1].substr(6)), std::stoul(texts[k].substr(6)))
+        << "box " << k + 1 << " after " << texts[k - 1];
+  }
   EXPECT_EQ(d.state.player.armor_name, "T1");
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
 }
@@ -509,9 +521,9 @@ TEST(SaveFileErrors, EachBoxNamesTheStepOfTheFailingStatement) {
       const auto box = d.open_box();
       ASSERT_TRUE(box);
       EXPECT_EQ(box->title, "Unhandled Error #" + std::to_string(expected.error));
-      const std::vector<unsigned> steps = steps_of(expected.file, expected.statement);
-      ASSERT_EQ(steps.size(), 1u) << expected.statement;
-      EXPECT_EQ(box->text, error_box_text(steps[0], expected.message));
+      const unsigned step =
+          console::step_number(expected.file, line_of(expected.file, expected.statement));
+      EXPECT_EQ(box->text, error_box_text(step, expected.message));
       d.answer_box(true);
     }
     answer_all_boxes(d);

@@ -102,23 +102,63 @@ TEST(StepProtocol, ErrorWhilePausedIsReportedAfterTheResumingKey) {
 struct StepCase {
   const char* path;
   unsigned line;
+  unsigned sub;
   unsigned step;
 };
 
-TEST(StepNumbers, FilePlaceTimesAThousandPlusLineAndLineAloneOutsideTheGame) {
+TEST(StepNumbers, FilePlaceLineAndSubStepAndLineAloneOutsideTheGame) {
   const StepCase cases[] = {
-      {"/src/game/level_table.h", 12, 1012},       // the first file
-      {"game/save_files.cpp", 54, 5054},           // a path as given
-      {"/src/shop/workshop.cpp", 169, 27169},      // the last file
-      {"/src/game/main_screen.h", 3, 4003},        // not game/screen.h
-      {"/src/xgame/screen.h", 7, 7},               // only whole path components match
-      {"/src/tests/save_files_test.cpp", 40, 40},  // outside the game
+      {"/src/game/level_table.h", 12, 0, 1012000},       // the first file
+      {"game/save_files.cpp", 54, 0, 5054000},           // a path as given
+      {"game/save_files.cpp", 54, 236, 5054236},         // a loop's statement
+      {"/src/shop/workshop.cpp", 169, 0, 27169000},      // the last file
+      {"/src/shop/workshop.cpp", 999, 999, 27999999},    // the last step there can be
+      {"/src/game/main_screen.h", 3, 0, 4003000},        // not game/screen.h
+      {"/src/xgame/screen.h", 7, 0, 7000},               // only whole path components match
+      {"/src/tests/save_files_test.cpp", 40, 5, 40005},  // outside the game
   };
   for (const StepCase& c : cases) {
-    EXPECT_EQ(console::step_number(c.path, c.line), c.step) << c.path;
-    EXPECT_EQ((console::Runtime::Loc{c.path, c.line}.step()), c.step) << c.path;
+    EXPECT_EQ(console::step_number(c.path, c.line, c.sub), c.step) << c.path;
+    EXPECT_EQ((console::Runtime::Loc{c.path, c.line, c.sub}.step()), c.step) << c.path;
   }
   EXPECT_EQ(console::Runtime::Loc{}.step(), 0u);  // a wait inside the runtime
+}
+
+struct LoopStepCase {
+  unsigned head;  // the line of the Loc heading the loop
+  int pass;
+  unsigned line;
+  unsigned step;
+};
+
+TEST(StepNumbers, LoopStatementsNumberUnderTheHeadByPassThenLine) {
+  const LoopStepCase cases[] = {
+      {30, 0, 32, 5030002},   // the first pass
+      {30, 0, 39, 5030009},   // the last line a loop body may reach
+      {30, 1, 32, 5030012},   // the next pass
+      {30, 23, 34, 5030234},  // a portal slot's
+      {30, 99, 39, 5030999},  // the last pass
+  };
+  for (const LoopStepCase& c : cases) {
+    const console::Runtime::Loc head{"/src/game/save_files.cpp", c.head};
+    EXPECT_EQ(head.pass(c.pass, c.line).step(), c.step) << c.pass << " " << c.line;
+  }
+  // A three-line body run for every pass: each step beyond the last, all
+  // above the head's line and below the next line's.
+  const console::Runtime::Loc head{"game/save_files.cpp", 30};
+  unsigned last = head.step();
+  for (int pass = 0; pass < static_cast<int>(console::kLoopPasses); ++pass) {
+    for (unsigned line = 32; line <= 34; ++line) {
+      const unsigned step = head.pass(pass, line).step();
+      EXPECT_GT(step, last) << pass << " " << line;
+      last = step;
+    }
+  }
+  EXPECT_LT(last, console::step_number("game/save_files.cpp", 31));
+  // The head and each statement in the body take their own lines.
+  const auto loop = console::Runtime::Loc::current();
+  const console::Runtime::Loc in_body = loop.pass(2);
+  EXPECT_EQ(in_body.step(), loop.line_ * 1000 + 2 * 10 + 1);
 }
 
 // Each source file of the game procedure has its place, the files listed in
@@ -144,7 +184,7 @@ TEST(StepNumbers, EveryGameSourceFileIsListedInPathOrderAndFitsItsRange) {
     std::ifstream in(root / file);
     unsigned lines = 0;
     for (std::string line; std::getline(in, line);) ++lines;
-    EXPECT_LT(lines, console::kStepsPerFile) << file << " reaches the next file's steps";
+    EXPECT_LT(lines, console::kLinesPerFile) << file << " reaches the next file's steps";
   }
   for (std::string_view name : listed) {
     EXPECT_TRUE(std::find(files.begin(), files.end(), name) != files.end())
