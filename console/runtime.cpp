@@ -114,7 +114,7 @@ void Runtime::wait_key_or_time(int seconds) {
   const std::uint32_t start = time_.process_ms();
   const std::uint32_t limit_ms = seconds > 0 ? static_cast<std::uint32_t>(seconds) * 1000u : 0u;
   for (;;) {
-    end_step(0);
+    end_step({});
     if (control.key_woke() || control.stop_requested()) return;
     if (seconds > 0) {
       const std::uint32_t now = time_.process_ms();
@@ -133,25 +133,25 @@ void Runtime::wait_key_or_time(int seconds) {
 
 // ---- the step protocol -------------------------------------------------------
 
-void Runtime::end_step(unsigned step) {
-  if (control.event_pending()) statement_hook(step);
+void Runtime::end_step(Loc loc) {
+  if (control.event_pending()) statement_hook(loc);
 }
 
-void Runtime::statement_hook(unsigned step) {
+void Runtime::statement_hook(Loc loc) {
   RunAction action = control.check_step();
   while (action == RunAction::Wait) {
     time_.sleep_ms(10);
     action = control.check_again();
   }
   if (action == RunAction::Park) park();
-  if (control.error_pending()) report_error(step);
+  if (control.error_pending()) report_error(loc);
 }
 
-void Runtime::report_error(unsigned step) {
+void Runtime::report_error(Loc loc) {
   const int n = control.pending_error();
   char text[512];
-  std::snprintf(text, sizeof text, "Line: %u (in %s)\n%s%s", step, "main module", error_message(n),
-                "\nContinue?");
+  std::snprintf(text, sizeof text, "Line: %u (in %s)\n%s%s", loc.step(), "main module",
+                error_message(n), "\nContinue?");
   const std::string title = "Unhandled Error #" + std::to_string(n);
   if (boxes_.ask_yes_no(title, text)) {
     control.clear_error();
@@ -197,38 +197,38 @@ void Runtime::print(std::initializer_list<PrintItem> items, Loc loc) {
     print_text(item.text, false);
   }
   print_text("", true);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::color(int foreground, Loc loc) {
   set_color(foreground);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::color(int foreground, int background, Loc loc) {
   set_color(foreground, background);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::cls(Loc loc) {
   clear_screen();
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::locate(int row, int column, Loc loc) {
   set_cursor(row, column);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 std::string Runtime::inkey(Loc loc) {
   std::string key = read_key();
-  end_step(loc.line());
+  end_step(loc);
   return key;
 }
 
 void Runtime::pause(int seconds, Loc loc) {
   wait_key_or_time(seconds);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::ask(const std::string& prompt, std::string& variable, Loc loc) {
@@ -236,7 +236,7 @@ void Runtime::ask(const std::string& prompt, std::string& variable, Loc loc) {
   print_text("? ", false);
   input_line(variable, true);
   if (control.check_answer() == RunAction::Park) park();
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::ask(const std::string& prompt, float& variable, Loc loc) {
@@ -244,69 +244,69 @@ void Runtime::ask(const std::string& prompt, float& variable, Loc loc) {
   print_text("? ", false);
   input_line(variable, true);
   if (control.check_answer() == RunAction::Park) park();
-  end_step(loc.line());
+  end_step(loc);
 }
 
 float Runtime::draw(int n, Loc loc) {
   const float value = random_draw(n);
-  end_step(loc.line());
+  end_step(loc);
   return value;
 }
 
 void Runtime::play(const std::string& music, Loc loc) {
   play_tune(music);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::open(const std::string& name, FileMode mode, int number, Loc loc) {
   if (!control.error_pending()) files_.open_file(name, mode, number);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::close(int number, Loc loc) {
   if (!control.error_pending()) files_.close_file(number);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::write_line(int number, const std::string& text, Loc loc) {
   if (!control.error_pending()) files_.write_text_line(number, text);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::read_field(int number, std::string& variable, Loc loc) {
   if (!control.error_pending()) files_.read_text_field(number, variable);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::read_line(int number, std::string& variable, Loc loc) {
   if (!control.error_pending()) files_.read_text_line(number, variable);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::open_replacement(const std::string& name, FileMode mode, int number, Loc loc) {
   if (!control.error_pending()) files_.open_replacement(name, mode, number);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 bool Runtime::commit_pair(std::initializer_list<int> numbers, Loc loc) {
   const bool committed = !control.error_pending() && files_.commit_pair(numbers);
-  end_step(loc.line());
+  end_step(loc);
   return committed;
 }
 
 void Runtime::settle_files(std::initializer_list<std::string> names, Loc loc) {
   if (!control.error_pending()) files_.settle_files(names);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::get(int number, long position, float& variable, Loc loc) {
   if (!control.error_pending()) files_.read_bytes_at(number, position, variable);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 void Runtime::put(int number, long position, float value, Loc loc) {
   if (!control.error_pending()) files_.write_bytes_at(number, position, value);
-  end_step(loc.line());
+  end_step(loc);
 }
 
 }  // namespace console

@@ -24,6 +24,7 @@
 #include "console/run_control.h"
 #include "console/seams.h"
 #include "console/sound.h"
+#include "console/step_numbers.h"
 #include "console/text_screen.h"
 
 namespace console {
@@ -96,10 +97,26 @@ class Runtime {
   TuneSettings& tune_settings() { return tune_; }
 
   // ---- the step protocol -----------------------------------------------------
-  void end_step(unsigned step);
-  void statement_hook(unsigned step);
+  // Where a statement stands in the source. Its step number (step_numbers.h)
+  // is looked up only when an error box shows it; no file: a runtime wait.
+  struct Loc {
+    const char* file_ = nullptr;
+    unsigned line_ = 0;
+    unsigned sub_ = 0;
+    static constexpr Loc current(const char* file = __builtin_FILE(),
+                                 unsigned line = __builtin_LINE()) {
+      return Loc{file, line};
+    }
+    // The statement on `line` in pass k of a loop this Loc heads, just above it.
+    constexpr Loc pass(int k, unsigned line = __builtin_LINE()) const {
+      return Loc{file_, line_, loop_sub_step(static_cast<unsigned>(k), line - line_)};
+    }
+    constexpr unsigned step() const { return file_ ? step_number(file_, line_, sub_) : 0; }
+  };
+  void end_step(Loc loc);
+  void statement_hook(Loc loc);
   void raise_error(int n) { control.raise_error(n); }
-  void report_error(unsigned step);
+  void report_error(Loc loc);
   [[noreturn]] void park();
   [[noreturn]] void end_program();
   // While a defer is held, a stop request is not honoured at the end of a
@@ -108,12 +125,6 @@ class Runtime {
   void defer_stop(bool on) { control.defer_stop(on); }
 
   // ---- statements: one step each, then the end-of-step check ----------------
-  // The game source line of a statement; it numbers the step in the error box.
-  struct Loc {
-    unsigned line_ = 0;
-    static constexpr Loc current(unsigned line = __builtin_LINE()) { return Loc{line}; }
-    constexpr unsigned line() const { return line_; }
-  };
   void print(std::initializer_list<PrintItem> items = {}, Loc loc = Loc::current());
   void color(int foreground, Loc loc = Loc::current());
   void color(int foreground, int background, Loc loc = Loc::current());
@@ -143,7 +154,7 @@ class Runtime {
   void get(int number, long position, float& variable, Loc loc = Loc::current());
   void put(int number, long position, float value, Loc loc = Loc::current());
   // A statement that reaches no runtime operation (an assignment, a test).
-  void step(Loc loc = Loc::current()) { end_step(loc.line()); }
+  void step(Loc loc = Loc::current()) { end_step(loc); }
 
  private:
   void line_end_locked();

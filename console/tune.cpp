@@ -66,7 +66,7 @@ void Runtime::sound_queue(const std::vector<StereoFrame>& frames, bool wait) {
   const auto total_ms = static_cast<std::uint32_t>(block_ms + waiting_ms);
   const std::uint32_t start = time_.process_ms();
   for (;;) {
-    end_step(0);
+    end_step({});
     const std::uint32_t elapsed = time_.process_ms() - start;
     if (elapsed >= total_ms) return;
     time_.sleep_ms(std::min<std::uint32_t>(9, total_ms - elapsed));

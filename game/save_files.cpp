@@ -9,11 +9,14 @@ namespace game {
 namespace {
 
 namespace at = save_layout;
+using Loc = console::Runtime::Loc;
 
 // Every saved field in save order; io.text(field) for the next line of the
-// text file, io.number(field, position) for the binary file.
+// text file, io.number(field, position) for the binary file. Each statement
+// passes on its place, in a loop with the pass, so each field has its own step.
 template <typename Io>
 void walk_save_fields(GameState& s, Io& io) {
+  static_assert(kPortalSlots <= console::kLoopPasses, "each pass of a loop has its own steps");
   PlayerState& p = s.player;
   io.number(p.level, at::kLevel);
   io.number(p.max_hp, at::kMaxHp);
@@ -24,41 +27,55 @@ void walk_save_fields(GameState& s, Io& io) {
   io.number(p.gold, at::kGold);
   io.text(p.armor_name);
   io.number(p.armor_hp_bonus, at::kArmorHpBonus);
+  const Loc spell_loop = Loc::current();
   for (int i = 0; i < kSpellSlots; ++i) {
     SpellSlot& spell = s.spells[i];
-    io.text(spell.name);
-    io.text(spell.type_code);
-    io.text(spell.type_label);
-    io.number(spell.power, at::kSpellPower + at::kSpellStride * i);
-    io.number(spell.mp_cost, at::kSpellMpCost + at::kSpellStride * i);
+    io.text(spell.name, spell_loop.pass(i));
+    io.text(spell.type_code, spell_loop.pass(i));
+    io.text(spell.type_label, spell_loop.pass(i));
+    io.number(spell.power, at::kSpellPower + at::kSpellStride * i, spell_loop.pass(i));
+    io.number(spell.mp_cost, at::kSpellMpCost + at::kSpellStride * i, spell_loop.pass(i));
   }
+  const Loc portal_loop = Loc::current();
   for (int k = 0; k < kPortalSlots; ++k) {
     PortalSlot& slot = s.portal[k];
-    io.text(slot.item_name);
-    io.text(slot.item_code);
-    io.number(slot.item_power, at::kItemPower + 4L * k);
+    io.text(slot.item_name, portal_loop.pass(k));
+    io.text(slot.item_code, portal_loop.pass(k));
+    io.number(slot.item_power, at::kItemPower + 4L * k, portal_loop.pass(k));
   }
   io.number(p.blessings, at::kBlessings);
   io.number(p.attack_power, at::kAttackPower);
   io.number(s.store.store_demolished, at::kStoreDemolished);
   io.number(s.store.store_rebuild_progress, at::kStoreRebuildProgress);
   io.number(p.status_counter, at::kStatusCounter);
-  for (int k = 0; k < kPortalSlots; ++k) io.number(s.portal[k].wear_count, at::kWearCount[k]);
+  const Loc wear_loop = Loc::current();
+  for (int k = 0; k < kPortalSlots; ++k) {
+    io.number(s.portal[k].wear_count, at::kWearCount[k], wear_loop.pass(k));
+  }
   io.number(p.armor_wear, at::kArmorWear);
   io.text(p.status_effect);
 }
 
-// Texts are read as whole lines, so any bytes a text holds come back as saved.
+// Each field's statement runs at the place the walk passes on. Texts are read
+// as whole lines, so any bytes a text holds come back as saved.
 struct Loader {
   console::Runtime& rt;
-  void text(std::string& field) { rt.read_line(at::kTextFile, field); }
-  void number(float& field, long position) { rt.get(at::kBinaryFile, position, field); }
+  void text(std::string& field, Loc loc = Loc::current()) {
+    rt.read_line(at::kTextFile, field, loc);
+  }
+  void number(float& field, long position, Loc loc = Loc::current()) {
+    rt.get(at::kBinaryFile, position, field, loc);
+  }
 };
 
 struct Saver {
   console::Runtime& rt;
-  void text(const std::string& field) { rt.write_line(at::kTextFile, field); }
-  void number(float field, long position) { rt.put(at::kBinaryFile, position, field); }
+  void text(const std::string& field, Loc loc = Loc::current()) {
+    rt.write_line(at::kTextFile, field, loc);
+  }
+  void number(float field, long position, Loc loc = Loc::current()) {
+    rt.put(at::kBinaryFile, position, field, loc);
+  }
 };
 
 // A stop request waits while held, so a save is never cut between its files.

@@ -6,9 +6,12 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "console/step_numbers.h"
 #include "game/screens.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/game_driver.h"
@@ -48,6 +51,27 @@ std::vector<std::string> folder_entries() {
 
 void name_save(game::GameState& s, const std::string& name) {
   s.save_files = {name, name + " save a.dat", name + " save b.dat"};
+}
+
+// The line of the one statement of a game source file that begins with
+// `statement`.
+unsigned line_of(const std::string& file, const std::string& statement) {
+  std::ifstream in(std::string(HELLGATE_SOURCE_DIR) + "/" + file);
+  std::vector<unsigned> lines;
+  unsigned number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos && line.compare(start, statement.size(), statement) == 0) {
+      lines.push_back(number);
+    }
+  }
+  EXPECT_EQ(lines.size(), 1u) << statement << " in " << file;
+  return lines.empty() ? 0 : lines[0];
+}
+
+std::string error_box_text(unsigned step, const std::string& message) {
+  return "Line: " + std::to_string(step) + " (in main module)\n" + message + "\nContinue?";
 }
 
 // Answers every error box with Yes; returns their titles.
@@ -394,6 +418,115 @@ TEST(SaveGame, StopDuringASaveWaitsUntilTheSaveIsOver) {
   EXPECT_TRUE(run.d.parked());
   EXPECT_EQ(folder_entries(), (std::vector<std::string>{"f save a.dat", "f save b.dat"}));
   EXPECT_EQ(read_file("f save b.dat"), run.old_binary);
+}
+
+// Each missing text field names its own step: the step of its statement in
+// the field walk, in a loop under the loop's head by pass; so the numbers
+// rise box by box.
+TEST(LoadGame, ShortTextFileNamesTheStepOfEachMissingField) {
+  TempFolder folder;
+  write_file("s save a.dat", "T1\r\n");
+  GameDriver d;
+  d.start_game();
+  d.type("s\r");
+  std::vector<std::string> texts;
+  while (auto box = d.open_box()) {
+    EXPECT_EQ(box->title, "Unhandled Error #62");
+    texts.push_back(box->text);
+    d.answer_box(true);
+  }
+  const std::string walk = "game/save_files.cpp";
+  std::vector<unsigned> steps;
+  const auto add_loop = [&](const char* head, int passes, std::vector<const char*> statements) {
+    const console::Runtime::Loc loop{walk.c_str(), line_of(walk, head)};
+    for (int pass = 0; pass < passes; ++pass) {
+      for (const char* statement : statements) {
+        steps.push_back(loop.pass(pass, line_of(walk, statement)).step());
+      }
+    }
+  };
+  add_loop("const Loc spell_loop", 3,
+           {"io.text(spell.name", "io.text(spell.type_code", "io.text(spell.type_label"});
+  add_loop("const Loc portal_loop", 24, {"io.text(slot.item_name", "io.text(slot.item_code"});
+  steps.push_back(console::step_number(walk, line_of(walk, "io.text(p.status_effect)")));
+  std::vector<std::string> expected;
+  for (unsigned step : steps) expected.push_back(error_box_text(step, "Input past end of file"));
+  EXPECT_EQ(texts, expected);
+  ASSERT_EQ(texts.size(), 58u);  // every text field but the armor name the file holds
+  for (std::size_t k = 1; k < texts.size(); ++k) {
+    EXPECT_LT(std::stoul(texts[k - 1].substr(6)), std::stoul(texts[k].substr(6)))
+        << "box " << k + 1 << " after " << texts[k - 1];
+  }
+  EXPECT_EQ(d.state.player.armor_name, "T1");
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+}
+
+struct ExpectedBox {
+  int error;
+  const char* file;
+  const char* statement;  // how its line begins
+  const char* message;
+};
+
+struct FailingStatementCase {
+  const char* name;
+  std::function<void(GameDriver&)> run;
+  std::vector<ExpectedBox> first_boxes;
+};
+
+TEST(SaveFileErrors, EachBoxNamesTheStepOfTheFailingStatement) {
+  const std::string full_text = [] {
+    std::string text;
+    for (int line = 1; line <= 59; ++line) text += "T" + std::to_string(line) + "\r\n";
+    return text;
+  }();
+  const FailingStatementCase cases[] = {
+      {"a new game whose binary save file is a folder",
+       [](GameDriver& d) {
+         std::filesystem::create_directory("n save b.dat");
+         d.start_game();
+         d.type("n\r");
+       },
+       {{70, "game/start_game.cpp", "g.rt.open(g.state.save_files.binary_save_path",
+         "Permission denied"},
+        {52, "game/start_game.cpp", "g.rt.put(at::kBinaryFile, at::kLevel,",
+         "Bad file name or number"}}},
+      {"a load whose binary save file is a folder",
+       [&](GameDriver& d) {
+         write_file("l save a.dat", full_text);
+         std::filesystem::create_directory("l save b.dat");
+         d.start_game();
+         d.type("l\r");
+       },
+       {{70, "game/save_files.cpp", "g.rt.open(files.binary_save_path", "Permission denied"},
+        {52, "game/save_files.cpp", "io.number(p.level,", "Bad file name or number"}}},
+      {"a save whose text save file is a folder",
+       [](GameDriver& d) {
+         std::filesystem::create_directory("f save a.dat");
+         name_save(d.state, "f");
+         d.start_at({game::main_screen});
+         d.press('8');
+       },
+       {{70, "game/save_files.cpp", "g.rt.open_replacement(files.text_save_path",
+         "Permission denied"},
+        {52, "game/save_files.cpp", "io.text(p.armor_name)", "Bad file name or number"}}},
+  };
+  for (const FailingStatementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    GameDriver d;
+    c.run(d);
+    for (const ExpectedBox& expected : c.first_boxes) {
+      const auto box = d.open_box();
+      ASSERT_TRUE(box);
+      EXPECT_EQ(box->title, "Unhandled Error #" + std::to_string(expected.error));
+      const unsigned step =
+          console::step_number(expected.file, line_of(expected.file, expected.statement));
+      EXPECT_EQ(box->text, error_box_text(step, expected.message));
+      d.answer_box(true);
+    }
+    answer_all_boxes(d);
+  }
 }
 
 }  // namespace
