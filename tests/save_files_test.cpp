@@ -74,15 +74,6 @@ std::string error_box_text(unsigned step, const std::string& message) {
   return "Line: " + std::to_string(step) + " (in main module)\n" + message + "\nContinue?";
 }
 
-// Answers every error box with Yes; returns their titles.
-std::vector<std::string> answer_all_boxes(GameDriver& d) {
-  std::vector<std::string> titles;
-  while (auto box = d.open_box()) {
-    titles.push_back(box->title);
-    d.answer_box(true);
-  }
-  return titles;
-}
 
 // The positions of the binary save file the game writes.
 std::vector<long> written_positions() {
@@ -168,7 +159,7 @@ TEST(NewGame, ExistingBinaryFileKeepsLengthAndOtherBytes) {
     put_float(expected, position, value);
   }
   EXPECT_EQ(read_file("bob save b.dat"), expected);
-  EXPECT_TRUE(answer_all_boxes(d).empty());
+  EXPECT_TRUE(d.answer_all_boxes().empty());
 }
 
 TEST(StartGame, SaveNameWithASlashIsAskedAgainAndTheEmptyNameIsUsed) {
@@ -248,7 +239,7 @@ TEST(SaveGame, LongestSaveNamesStillSave) {
     d.state = layout_probe();
     name_save(d.state, name);
     d.start_at({game::save_game});
-    EXPECT_TRUE(answer_all_boxes(d).empty());
+    EXPECT_TRUE(d.answer_all_boxes().empty());
     EXPECT_EQ(d.row_trimmed(1), "game saved!");
     EXPECT_EQ(read_file(name + " save a.dat").substr(0, 8), "L1\r\nL2\r\n");
     EXPECT_EQ(read_file(name + " save b.dat").size(), 287u);
@@ -285,7 +276,7 @@ TEST(SaveAndLoad, EveryFieldComesBackBitForBit) {
   GameDriver d;
   d.start_game();
   d.type("round\r");
-  EXPECT_TRUE(answer_all_boxes(d).empty());
+  EXPECT_TRUE(d.answer_all_boxes().empty());
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
   const game::GameState& got = d.state;
 
@@ -365,7 +356,7 @@ TEST(LoadGame, LinesEndedOtherwiseAndShortBinaryFile) {
   GameDriver d;
   d.start_game();
   d.type("o\r");
-  EXPECT_TRUE(answer_all_boxes(d).empty());
+  EXPECT_TRUE(d.answer_all_boxes().empty());
   EXPECT_EQ(d.state.player.armor_name, "plate");
   EXPECT_EQ(d.state.spells[0].name, "fire");
   EXPECT_EQ(d.state.spells[0].type_code, "att");
@@ -393,7 +384,7 @@ struct FailingSave {
 
 TEST(SaveGame, FailureShowsItsBoxesThenGameNotSaved) {
   FailingSave run;
-  const std::vector<std::string> titles = answer_all_boxes(run.d);
+  const std::vector<std::string> titles = run.d.answer_all_boxes();
   ASSERT_EQ(titles.size(), 60u);
   EXPECT_EQ(titles[0], "Unhandled Error #70");
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Unhandled Error #52"), 59);
@@ -413,7 +404,7 @@ TEST(SaveGame, StopDuringASaveWaitsUntilTheSaveIsOver) {
   control.request_stop();
   run.d.answer_box(true);
   EXPECT_FALSE(run.d.finished());
-  EXPECT_EQ(answer_all_boxes(run.d).size(), 59u);  // the save went on to its end
+  EXPECT_EQ(run.d.answer_all_boxes().size(), 59u);  // the save went on to its end
   EXPECT_TRUE(run.d.finished());
   EXPECT_TRUE(run.d.parked());
   EXPECT_EQ(folder_entries(), (std::vector<std::string>{"f save a.dat", "f save b.dat"}));
@@ -525,7 +516,7 @@ TEST(SaveFileErrors, EachBoxNamesTheStepOfTheFailingStatement) {
       EXPECT_EQ(box->text, error_box_text(step, expected.message));
       d.answer_box(true);
     }
-    answer_all_boxes(d);
+    d.answer_all_boxes();
   }
 }
 

@@ -91,10 +91,7 @@ game::GameState next_start(std::vector<std::string>* boxes) {
   GameDriver d;
   d.start_game();
   d.type("hero\r");
-  while (auto box = d.open_box()) {
-    boxes->push_back(box->title);
-    d.answer_box(true);
-  }
+  *boxes = d.answer_all_boxes();
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
   return d.state;
 }
@@ -215,15 +212,6 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, SavePairWalk,
                                            Scenario{"later_save", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<std::string> answer_all_boxes(GameDriver& d) {
-  std::vector<std::string> titles;
-  while (auto box = d.open_box()) {
-    titles.push_back(box->title);
-    d.answer_box(true);
-  }
-  return titles;
-}
-
 // Save files that are symbolic links stay links: the files they point to
 // are replaced, with their new files beside them, and nothing is left over
 // in either folder.
@@ -264,12 +252,12 @@ TEST(SaveFileKinds, NamedPipesAreRefusedWithoutWaiting) {
     GameDriver d;
     d.start_game();
     d.type("hero\r");
-    std::vector<std::string> boxes = answer_all_boxes(d);
+    std::vector<std::string> boxes = d.answer_all_boxes();
     boxes.resize(std::min(boxes.size(), c.start_boxes.size()));
     EXPECT_EQ(boxes, c.start_boxes);
     EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
     d.press('8');
-    boxes = answer_all_boxes(d);
+    boxes = d.answer_all_boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.front(), "Unhandled Error #70");
     EXPECT_EQ(d.row_trimmed(17), "game not saved!");

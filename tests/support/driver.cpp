@@ -229,6 +229,15 @@ void Driver::answer_box(bool yes) {
   settle();
 }
 
+std::vector<std::string> Driver::answer_all_boxes() {
+  std::vector<std::string> titles;
+  while (auto box = open_box()) {
+    titles.push_back(box->title);
+    answer_box(true);
+  }
+  return titles;
+}
+
 void Driver::close() {
   // What the window and the display thread do when the window closes.
   rt_.control.request_close();

@@ -109,6 +109,9 @@ class Driver {
   std::optional<VirtualClock::Box> open_box() { return clock_.open_box(); }
   void answer_box(bool yes);
 
+  // Answers every message box that comes up with Yes; returns their titles.
+  std::vector<std::string> answer_all_boxes();
+
   bool finished() { return clock_.finished(); }
   // True when the game thread stopped by parking (stop, No, end of program).
   bool parked() const { return parked_; }
