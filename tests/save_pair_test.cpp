@@ -103,6 +103,8 @@ struct Scenario {
   bool first_save;
 };
 
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
 class SavePairWalk : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
