@@ -304,13 +304,12 @@ bool FileTable::commit_pair(const std::vector<int>& numbers) {
   // The files are handed over to the marker: settling it takes them back.
   for (OpenFile& file : pair) file.staging_name.clear();
   const auto take_back = [&](int err) {
-    int settle_err = 0;
-    // Should the way back fail too, the marker settles where it can.
-    if (settle_marker(*fs_, marker, true, &settle_err) == SettleResult::failed) {
-      settle_marker(*fs_, marker, false, &settle_err);
-    }
     fail(transfer_error(err));
-    return false;
+    int settle_err = 0;
+    if (settle_marker(*fs_, marker, true, &settle_err) != SettleResult::failed) return false;
+    // The way back failed too: the marker settles whichever way it can, and
+    // the answer says which.
+    return settle_marker(*fs_, marker, false, &settle_err) == SettleResult::forward;
   };
   if (fs_->sync_folder(folder_of(marker)) != 0) return take_back(errno);
 

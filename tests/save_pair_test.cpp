@@ -179,6 +179,47 @@ TEST_P(SavePairWalk, EveryCallFailingOnce) {
   }
 }
 
+// Once the marker is in place, a failure and then another one while the
+// save takes its files back: the message still tells the truth.
+TEST_P(SavePairWalk, TwoFailuresAfterTheMarker) {
+  const auto marker = std::find_if(calls_.begin(), calls_.end(), [](const std::string& call) {
+    return call.starts_with("rename") && call.ends_with(".pair");
+  });
+  ASSERT_NE(marker, calls_.end());
+  for (std::size_t k = static_cast<std::size_t>(marker - calls_.begin()); k < calls_.size(); ++k) {
+    std::size_t calls_after_k = 0;
+    {
+      TempFolder folder;
+      lay_old_pair();
+      FaultFileSystem fs;
+      fs.fail_call(k, EIO);
+      save(new_state_, &fs);
+      calls_after_k = fs.calls().size();
+    }
+    for (std::size_t j = k + 1; j < std::min(calls_after_k, k + 8); ++j) {
+      SCOPED_TRACE("calls " + std::to_string(k) + " and " + std::to_string(j));
+      TempFolder folder;
+      lay_old_pair();
+      FaultFileSystem fs;
+      fs.fail_call(k, EIO);
+      fs.fail_call(j, EIO);
+      const SaveRun run = save(new_state_, &fs);
+      // Leftovers of a failed clean-up may wait for the next start here.
+      if (run.message == "game saved!") {
+        EXPECT_EQ(read_pair(), new_);
+      } else {
+        EXPECT_EQ(run.message, "game not saved!");
+        EXPECT_EQ(std::filesystem::exists(kPairFiles[0]), !GetParam().first_save);
+        EXPECT_EQ(read_pair(), old_);
+      }
+      std::vector<std::string> boxes;
+      next_start(&boxes);
+      EXPECT_TRUE(run.message == "game saved!" ? is_new() : is_old_after_start())
+          << testing::PrintToString(folder_entries());
+    }
+  }
+}
+
 // The program dies at each call of a save in turn: the next start loads the
 // old pair or the new one, whole, and leaves nothing else behind.
 TEST_P(SavePairWalk, StoppedAtEveryCall) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,11 @@ class FaultFileSystem : public console::FileSystem {
     std::lock_guard lock(mutex_);
     return calls_;
   }
-  // The call with index k (counted from 0) fails with `err`.
+  // The call with index k (counted from 0) fails with `err`; may be asked
+  // for several calls.
   void fail_call(std::size_t k, int err) {
     std::lock_guard lock(mutex_);
-    fail_at_ = k;
+    fail_at_.insert(k);
     fail_errno_ = err;
   }
   // The first call whose record satisfies `match` fails with `err`.
@@ -108,9 +110,9 @@ class FaultFileSystem : public console::FileSystem {
       errno = EIO;
       return false;
     }
-    if ((fail_at_ && index == *fail_at_) || (fail_match_ && fail_match_(call))) {
-      fail_at_.reset();
-      fail_match_ = nullptr;
+    const bool matched = fail_match_ && fail_match_(call);
+    if (fail_at_.erase(index) != 0 || matched) {
+      if (matched) fail_match_ = nullptr;
       errno = fail_errno_;
       return false;
     }
@@ -120,7 +122,7 @@ class FaultFileSystem : public console::FileSystem {
   std::mutex mutex_;
   std::vector<std::string> calls_;
   std::map<int, std::string> names_;
-  std::optional<std::size_t> fail_at_;
+  std::set<std::size_t> fail_at_;
   std::function<bool(const std::string&)> fail_match_;
   int fail_errno_ = EIO;
   std::optional<std::size_t> stop_at_;
