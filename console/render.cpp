@@ -255,7 +255,6 @@ __attribute__((target("avx512bw"))) void draw_row_avx512(std::uint8_t* lines, in
     const __m512i foregrounds = sixteen_cells(t.foreground, first);
     __m512i cell[kLinesTogether], bit[kLinesTogether], bg[kLinesTogether], fg[kLinesTogether];
     __mmask64 changed[kLinesTogether];
-    bool whole = count == kLinesTogether;
     bool any = false;
 #pragma GCC unroll 3
     for (int j = 0; j < kLinesTogether; ++j) {
@@ -269,26 +268,26 @@ __attribute__((target("avx512bw"))) void draw_row_avx512(std::uint8_t* lines, in
       fg[j] = line_colours(foregrounds, cell[j], green, blue);
       const __m512i marks = _mm512_shuffle_epi8(changed_cells, cell[j]);
       changed[j] = j < count ? _mm512_test_epi8_mask(marks, marks) : 0;
-      whole = whole && changed[j] == ~__mmask64{0};
       any = any || changed[j] != 0;
     }
     if (!any) continue;
+    // Stores masked to the changed cells' bytes: a line with none stays
+    // untouched.
     std::uint8_t* out = lines + l * kLineBytes;
-    if (whole) {
+    if (count == kLinesTogether) {
       for (int y = 0; y < kCellHeightPx; ++y, out += kFrameRowBytes) {
         const __m512i row = sixteen_cells(t.glyph_rows[y], first);
 #pragma GCC unroll 3
         for (int j = 0; j < kLinesTogether; ++j) {
           const __mmask64 set = _mm512_test_epi8_mask(_mm512_shuffle_epi8(row, cell[j]), bit[j]);
-          _mm512_store_si512(out + j * kLineBytes, _mm512_mask_blend_epi8(set, bg[j], fg[j]));
+          _mm512_mask_storeu_epi8(out + j * kLineBytes, changed[j],
+                                  _mm512_mask_blend_epi8(set, bg[j], fg[j]));
         }
       }
-    } else {
+    } else {  // the row's last lines
       for (int y = 0; y < kCellHeightPx; ++y, out += kFrameRowBytes) {
         const __m512i row = sixteen_cells(t.glyph_rows[y], first);
-#pragma GCC unroll 3
-        for (int j = 0; j < kLinesTogether; ++j) {
-          if (changed[j] == 0) continue;
+        for (int j = 0; j < count; ++j) {
           const __mmask64 set = _mm512_test_epi8_mask(_mm512_shuffle_epi8(row, cell[j]), bit[j]);
           _mm512_mask_storeu_epi8(out + j * kLineBytes, changed[j],
                                   _mm512_mask_blend_epi8(set, bg[j], fg[j]));
