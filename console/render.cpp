@@ -77,8 +77,7 @@ void draw_cell(std::uint8_t* at, Cell cell, bool blink_on) {
   const Words background = load_words(kColourRows[(cell.attribute >> 4) & 7]);
   const Words foreground = load_words(kColourRows[cell.attribute & 15]);
   const std::uint64_t keep = (cell.attribute & 0x80) != 0 && blink_on ? 0 : ~std::uint64_t{0};
-  const Words difference{(foreground.a ^ background.a) & keep,
-                         (foreground.b ^ background.b) & keep,
+  const Words difference{(foreground.a ^ background.a) & keep, (foreground.b ^ background.b) & keep,
                          (foreground.c ^ background.c) & keep};
   const std::uint8_t* glyph = kGlyphs[cell.character];
   for (int y = 0; y < kCellHeightPx; ++y) {
@@ -157,9 +156,9 @@ __attribute__((target("avx512bw"), always_inline)) inline __m512i sixteen_cells(
       0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + kBefore + c)));
 }
 
+// The tables of a text row from its cells and their change marks (0 or 1).
 __attribute__((target("avx512bw"))) void fill_row_tables(RowTables& t, const Cell* cells,
-                                                         const std::uint8_t* dirty,
-                                                         bool blink_on) {
+                                                         const std::uint8_t* dirty, bool blink_on) {
   std::memset(t.changed, 0, sizeof t.changed);
   std::memcpy(t.changed + kBefore, dirty, kColumns);
   std::memset(t.background, 0, sizeof t.background);
@@ -171,8 +170,8 @@ __attribute__((target("avx512bw"))) void fill_row_tables(RowTables& t, const Cel
     const __m128i background = _mm_and_si128(_mm_srli_epi16(attributes, 4), _mm_set1_epi8(7));
     __m128i foreground = _mm_and_si128(attributes, _mm_set1_epi8(15));
     if (blink_on) {
-      foreground = _mm_blendv_epi8(foreground, background,
-                                   _mm_cmplt_epi8(attributes, _mm_setzero_si128()));
+      foreground =
+          _mm_blendv_epi8(foreground, background, _mm_cmplt_epi8(attributes, _mm_setzero_si128()));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(t.background + kBefore + c), background);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(t.foreground + kBefore + c), foreground);
@@ -211,8 +210,8 @@ __attribute__((target("avx512bw"))) void fill_row_tables(RowTables& t, const Cel
     for (int q = 0; q < 4; ++q) {
       const __m512i rows = _mm512_maskz_permutexvar_epi32(0xFFFF, gather, four[q]);
       const auto store = [&](int lane, __m128i sixteen) {
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(t.glyph_rows[4 * q + lane] + kBefore + first), sixteen);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t.glyph_rows[4 * q + lane] + kBefore + first),
+                         sixteen);
       };
       store(0, _mm512_maskz_extracti32x4_epi32(0xF, rows, 0));
       store(1, _mm512_maskz_extracti32x4_epi32(0xF, rows, 1));
@@ -223,8 +222,10 @@ __attribute__((target("avx512bw"))) void fill_row_tables(RowTables& t, const Cel
 }
 
 // The colour of each byte of a line from the palette indices of its cells.
-__attribute__((target("avx512bw"), always_inline)) inline __m512i line_colours(
-    __m512i indices, __m512i cell, __mmask64 green, __mmask64 blue) {
+__attribute__((target("avx512bw"), always_inline)) inline __m512i line_colours(__m512i indices,
+                                                                               __m512i cell,
+                                                                               __mmask64 green,
+                                                                               __mmask64 blue) {
   const __m512i index = _mm512_shuffle_epi8(indices, cell);
   const __m512i red_green = _mm512_mask_blend_epi8(
       green, _mm512_shuffle_epi8(_mm512_load_si512(kPaletteChannels.red.data()), index),
@@ -240,8 +241,7 @@ __attribute__((target("avx512bw"), always_inline)) inline __m512i line_colours(
 // written.
 __attribute__((target("avx512bw"))) void draw_row_avx512(std::uint8_t* lines, int phase,
                                                          const Cell* cells,
-                                                         const std::uint8_t* dirty,
-                                                         bool blink_on) {
+                                                         const std::uint8_t* dirty, bool blink_on) {
   RowTables t;
   fill_row_tables(t, cells, dirty, blink_on);
   const int line_count = (static_cast<int>(kFrameRowBytes) + phase + kLineBytes - 1) / kLineBytes;
@@ -320,8 +320,8 @@ int mark_changed(const Cell* cells, const Cell* shown, bool all, bool blink_turn
   for (int c = 0; c < kColumns; ++c) {
     const std::uint8_t character = now[2 * c];
     const std::uint8_t attribute = now[2 * c + 1];
-    const std::uint8_t differs = (character ^ was[2 * c]) | (attribute ^ was[2 * c + 1]) |
-                                 (attribute & blink) | always;
+    const std::uint8_t differs =
+        (character ^ was[2 * c]) | (attribute ^ was[2 * c + 1]) | (attribute & blink) | always;
     dirty[c] = differs != 0 ? 1 : 0;
     count += dirty[c];
   }
@@ -397,8 +397,7 @@ bool FrameRenderer::render(const TextScreen& page) {
     if (wide_drawing_) {
 #ifdef HELLGATE_RENDER_AVX512
       const auto lines = reinterpret_cast<std::uintptr_t>(top) - frame_phase_;
-      draw_row_avx512(reinterpret_cast<std::uint8_t*>(lines), frame_phase_, cells, dirty,
-                      blink_on);
+      draw_row_avx512(reinterpret_cast<std::uint8_t*>(lines), frame_phase_, cells, dirty, blink_on);
 #endif
     } else {
       for (int column = 0; column < kColumns; ++column) {

@@ -80,7 +80,7 @@ class FrameRenderer {
  private:
   std::vector<std::uint8_t> frame_;
   bool wide_drawing_ = false;
-  int frame_phase_ = 0;  // how far into a cache line the frame starts
+  int frame_phase_ = 0;                         // how far into a cache line the frame starts
   std::array<Cell, kColumns * kRows> shown_{};  // what the frame shows
   bool redraw_all_ = true;
   bool shown_blink_on_ = false;

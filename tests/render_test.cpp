@@ -156,8 +156,8 @@ std::vector<std::uint8_t> reference_frame(const TextScreen& page, bool blink_on)
       const Rgb bg = kPalette[(cell.attribute >> 4) & 7];
       const Rgb fg = kPalette[cell.attribute & 15];
       const bool blinked_out = (cell.attribute & 0x80) != 0 && blink_on;
-      const bool cursor = page.cursor_visible && blink_on && page.cursor_row == row &&
-                          page.cursor_column == column;
+      const bool cursor =
+          page.cursor_visible && blink_on && page.cursor_row == row && page.cursor_column == column;
       for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 8; ++x) {
           const bool set = (console::kGlyphs[cell.character][y] & (0x80 >> x)) != 0;
