@@ -1,5 +1,9 @@
-// The display thread's rendering turn: a full page, and a page that did not change.
+// The display thread's rendering turn: a full page, and a page that did not
+// change, beside the cost of filling the renderer's frame with one value.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
 
 #include "console/render.h"
 
@@ -13,6 +17,21 @@ console::TextScreen busy_page() {
   }
   return page;
 }
+
+// The floor for a full page: every byte of a frame of the renderer's size and
+// layout (640 x 400, 3 bytes a pixel) written once with one value.
+void BM_FillFrame(benchmark::State& state) {
+  const console::FrameRenderer renderer;
+  std::vector<std::uint8_t> frame(renderer.frame().size());
+  std::uint8_t value = 0;
+  for (auto _ : state) {
+    std::memset(frame.data(), ++value, frame.size());
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
+}
+BENCHMARK(BM_FillFrame);
 
 void BM_FullPage(benchmark::State& state) {
   const console::TextScreen page = busy_page();

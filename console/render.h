@@ -50,7 +50,13 @@ constexpr bool blink_phase(std::uint32_t frame_counter) { return (frame_counter 
 
 class FrameRenderer {
  public:
-  FrameRenderer();
+  // How changed cells are drawn: a text row at a time in whole cache lines
+  // with the processor's 512-bit vector instructions where it has them, or one
+  // cell after another. Both make the same pixels.
+  enum class Drawing { kFastest, kCellByCell };
+  static bool has_wide_drawing();  // whether kFastest draws wide here
+
+  explicit FrameRenderer(Drawing drawing = Drawing::kFastest);
 
   // One rendering turn. Redraws the cells that look different from the
   // previous frame (character or attribute changed, blinking cells when the
@@ -72,9 +78,9 @@ class FrameRenderer {
   std::uint32_t frame_counter() const { return frame_counter_; }
 
  private:
-  void draw_cell(int index, Cell cell, bool blink_on, bool cursor_line);
-
   std::vector<std::uint8_t> frame_;
+  bool wide_drawing_ = false;
+  int frame_phase_ = 0;                         // how far into a cache line the frame starts
   std::array<Cell, kColumns * kRows> shown_{};  // what the frame shows
   bool redraw_all_ = true;
   bool shown_blink_on_ = false;

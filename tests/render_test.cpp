@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/glyphs.h"
@@ -142,5 +144,133 @@ TEST(Render, RedrawsOnlyChangedCellsAndMakesNoFrameWhenNothingChanged) {
   ASSERT_TRUE(r.render(page));
   EXPECT_EQ(r.cells_drawn(), 80 * 25);
 }
+
+// The whole frame as a plain per-pixel loop draws it: every cell's glyph in
+// its colours, blinking text gone while the phase is on, the cursor line.
+std::vector<std::uint8_t> reference_frame(const TextScreen& page, bool blink_on) {
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(console::kFrameWidthPx) *
+                                  console::kFrameHeightPx * 3);
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      const Cell cell = page.at(row, column);
+      const Rgb bg = kPalette[(cell.attribute >> 4) & 7];
+      const Rgb fg = kPalette[cell.attribute & 15];
+      const bool blinked_out = (cell.attribute & 0x80) != 0 && blink_on;
+      const bool cursor =
+          page.cursor_visible && blink_on && page.cursor_row == row && page.cursor_column == column;
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          const bool set = (console::kGlyphs[cell.character][y] & (0x80 >> x)) != 0;
+          Rgb c = set && !blinked_out ? fg : bg;
+          if (cursor && y == console::kCursorLinePx) c = fg;
+          const int px = (column - 1) * 8 + x;
+          const int py = (row - 1) * 16 + y;
+          auto* p = &frame[(static_cast<std::size_t>(py) * console::kFrameWidthPx + px) * 3];
+          p[0] = c.r;
+          p[1] = c.g;
+          p[2] = c.b;
+        }
+      }
+    }
+  }
+  return frame;
+}
+
+// Every glyph with every attribute (16 foregrounds, 8 backgrounds, blinking
+// or not), in an order that puts unlike neighbours side by side.
+TextScreen every_glyph_and_colour() {
+  TextScreen page;
+  for (int i = 0; i < console::kColumns * console::kRows; ++i) {
+    page.cells[i] =
+        Cell{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 7 + i / 256 + 0x1E)};
+  }
+  return page;
+}
+
+void set_cursor(TextScreen& page, int row, int column) {
+  page.cursor_visible = true;
+  page.cursor_row = row;
+  page.cursor_column = column;
+}
+
+// Turns of the renderer, each a change to the page and the blink phase for
+// the frame; after each the whole frame must match the reference.
+struct Turn {
+  std::string what;
+  bool blink_on;
+  std::function<void(TextScreen&)> change;
+};
+
+const std::vector<Turn>& turns() {
+  static const std::vector<Turn> kTurns = {
+      {"every glyph and colour", false, [](TextScreen& p) { p = every_glyph_and_colour(); }},
+      {"blinking text goes", true, [](TextScreen&) {}},
+      {"cursor on the first cell", true, [](TextScreen& p) { set_cursor(p, 1, 1); }},
+      {"cursor on the last cell", true, [](TextScreen& p) { set_cursor(p, 25, 80); }},
+      {"cursor in mid row", true, [](TextScreen& p) { set_cursor(p, 13, 43); }},
+      {"scattered cells change", true,
+       [](TextScreen& p) {
+         for (int i = 0; i < console::kColumns * console::kRows; i += 13) {
+           p.cells[i] = Cell{static_cast<std::uint8_t>(255 - p.cells[i].character),
+                             static_cast<std::uint8_t>(p.cells[i].attribute ^ 0x5A)};
+         }
+       }},
+      {"first and last columns change", true,
+       [](TextScreen& p) {
+         for (int row = 1; row <= console::kRows; row += 2) {
+           p.at(row, 1) = Cell{219, static_cast<std::uint8_t>(row * 9)};
+           p.at(row, console::kColumns) = Cell{178, static_cast<std::uint8_t>(row * 11)};
+         }
+       }},
+      {"runs within rows change", true,
+       [](TextScreen& p) {
+         for (int column = 5; column <= 47; ++column) {
+           p.at(4, column) = Cell{static_cast<std::uint8_t>(column), 0x1E};
+           p.at(20, column + 30) = Cell{static_cast<std::uint8_t>(column + 128), 0xCF};
+         }
+       }},
+      {"blinking text back, cursor gone", false, [](TextScreen&) {}},
+      {"whole rows change", false,
+       [](TextScreen& p) {
+         for (int column = 1; column <= console::kColumns; ++column) {
+           p.at(1, column) = Cell{static_cast<std::uint8_t>(column * 3), 0x8A};
+           p.at(25, column) = Cell{static_cast<std::uint8_t>(column * 5), 0x07};
+         }
+       }},
+      {"a fresh page", true, [](TextScreen& p) { p = TextScreen{}; }},
+  };
+  return kTurns;
+}
+
+class RenderDrawing : public testing::TestWithParam<FrameRenderer::Drawing> {};
+
+TEST_P(RenderDrawing, FrameMatchesAPlainPerPixelDrawingTurnAfterTurn) {
+  if (GetParam() == FrameRenderer::Drawing::kFastest && !FrameRenderer::has_wide_drawing()) {
+    GTEST_SKIP() << "this processor has no wide drawing; the cell by cell case covers it";
+  }
+  FrameRenderer r(GetParam());
+  TextScreen page;
+  for (const Turn& turn : turns()) {
+    SCOPED_TRACE(turn.what);
+    turn_until_phase(r, page, turn.blink_on);
+    turn.change(page);
+    r.render(page);
+    const std::vector<std::uint8_t> want = reference_frame(page, turn.blink_on);
+    ASSERT_EQ(r.frame().size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const std::size_t pixel = i / 3;
+      ASSERT_EQ(r.frame()[i], want[i])
+          << "pixel " << pixel % console::kFrameWidthPx << "," << pixel / console::kFrameWidthPx;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, RenderDrawing,
+                         testing::Values(FrameRenderer::Drawing::kFastest,
+                                         FrameRenderer::Drawing::kCellByCell),
+                         [](const auto& info) {
+                           return info.param == FrameRenderer::Drawing::kFastest ? "Fastest"
+                                                                                 : "CellByCell";
+                         });
 
 }  // namespace
