@@ -113,7 +113,7 @@ TEST(Render, RedrawsOnlyChangedCellsAndMakesNoFrameWhenNothingChanged) {
   EXPECT_FALSE(r.render(page));
   EXPECT_EQ(r.cells_drawn(), 0);
   const auto counter = r.frame_counter();
-  const std::vector<std::uint8_t> before = r.frame();
+  const FrameRenderer::FrameBytes before = r.frame();
   EXPECT_FALSE(r.render(page));
   EXPECT_EQ(r.frame(), before);
   EXPECT_EQ(r.frame_counter(), counter + 1) << "every turn counts";
