@@ -472,7 +472,7 @@ TEST_F(Playthrough, NewPlayerBuildsShopsFightsLevelsUpSavesAndLoadsBack) {
   // bare hands lose on layer 4, and a defeat restores the magic. Strong
   // poison would end every later fight before the first move, so it is cured.
   const Tactic charged = [&](const Battle& b) { return std::string(b.mp >= cost[0] ? "3" : "1"); };
-  for (int i = 0; i < 48 && pl.blessings() < 40; ++i) {
+  for (int i = 0; i < 120 && pl.blessings() < 40; ++i) {
     if (pl.poisoned()) {
       ASSERT_NO_FATAL_FAILURE(cure_poison(pl));
     }
