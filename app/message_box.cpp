@@ -59,8 +59,8 @@ void set_atom_property(Display* display, Window window, const char* name,
                        std::initializer_list<const char*> values) {
   std::vector<Atom> atoms;
   for (const char* v : values) atoms.push_back(XInternAtom(display, v, False));
-  XChangeProperty(display, window, XInternAtom(display, name, False), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(atoms.data()),
+  XChangeProperty(display, window, XInternAtom(display, name, False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(atoms.data()),
                   static_cast<int>(atoms.size()));
 }
 
@@ -123,12 +123,12 @@ class Box {
 
     XSetWindowAttributes attributes{};
     attributes.background_pixel = face_;
-    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                            StructureNotifyMask;
+    attributes.event_mask =
+        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
     window_ = XCreateWindow(display_, root, std::max(0, left), std::max(0, top),
                             static_cast<unsigned>(width_), static_cast<unsigned>(height_), 1,
-                            CopyFromParent, InputOutput, CopyFromParent,
-                            CWBackPixel | CWEventMask, &attributes);
+                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
+                            &attributes);
     XStoreName(display_, window_, title.c_str());
     XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False),
                     XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
@@ -174,9 +174,7 @@ class Box {
       XEvent event;
       XNextEvent(display_, &event);
       switch (event.type) {
-        case MapNotify:
-          XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-          break;
+        case MapNotify: XSetInputFocus(display_, window_, RevertToParent, CurrentTime); break;
         case Expose:
           if (event.xexpose.count == 0) draw();
           break;
@@ -251,7 +249,8 @@ class Box {
     XSetForeground(display_, gc_, ink_);
     int y = kMarginPx + ascent_px_;
     for (const auto& line : lines_) {
-      XDrawString(display_, window_, gc_, kMarginPx, y, line.c_str(), static_cast<int>(line.size()));
+      XDrawString(display_, window_, gc_, kMarginPx, y, line.c_str(),
+                  static_cast<int>(line.size()));
       y += line_px_;
     }
     for (std::size_t i = 0; i < buttons_.size(); ++i) {

@@ -60,10 +60,9 @@ constexpr unsigned long kMwmDecorBorder = 2, kMwmDecorTitle = 8, kMwmDecorMenu =
 
 // A title bar with its menu, minimise and close, no sizing border, no maximise.
 void set_window_functions() {
-  const MotifHints hints{kMwmHintsFunctions | kMwmHintsDecorations,
-                         kMwmFuncMove | kMwmFuncMinimize | kMwmFuncClose,
-                         kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu | kMwmDecorMinimize, 0,
-                         0};
+  const MotifHints hints{
+      kMwmHintsFunctions | kMwmHintsDecorations, kMwmFuncMove | kMwmFuncMinimize | kMwmFuncClose,
+      kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu | kMwmDecorMinimize, 0, 0};
   const Atom atom = XInternAtom(state->display, "_MOTIF_WM_HINTS", False);
   XChangeProperty(state->display, state->window, atom, atom, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&hints), 5);
@@ -95,7 +94,8 @@ bool window_manager_has_full_screen() {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(d, DefaultRootWindow(d), supported, 0, 4096, False, XA_ATOM, &type,
-                         &format, &count, &after, &data) != Success || data == nullptr) {
+                         &format, &count, &after, &data) != Success ||
+      data == nullptr) {
     return false;
   }
   const Atom* atoms = reinterpret_cast<const Atom*>(data);
@@ -166,8 +166,8 @@ void on_display() {
       break;
     case View::aspect:
     case View::aspect_smooth: {
-      const double scale = std::min(static_cast<double>(w) / kFrameWidthPx,
-                                    static_cast<double>(h) / kFrameHeightPx);
+      const double scale =
+          std::min(static_cast<double>(w) / kFrameWidthPx, static_cast<double>(h) / kFrameHeightPx);
       rw = kFrameWidthPx * scale;
       rh = kFrameHeightPx * scale;
       x = (w - rw) / 2;
@@ -225,9 +225,10 @@ void init_gl() {
   glBindTexture(GL_TEXTURE_2D, state->texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  const std::vector<std::uint8_t> black(static_cast<std::size_t>(kFrameWidthPx) * kFrameHeightPx * 3);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kFrameWidthPx, kFrameHeightPx, 0, GL_RGB,
-               GL_UNSIGNED_BYTE, black.data());
+  const std::vector<std::uint8_t> black(static_cast<std::size_t>(kFrameWidthPx) * kFrameHeightPx *
+                                        3);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kFrameWidthPx, kFrameHeightPx, 0, GL_RGB, GL_UNSIGNED_BYTE,
+               black.data());
 }
 
 }  // namespace

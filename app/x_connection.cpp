@@ -32,7 +32,8 @@ int guard_handler(Display* display, XErrorEvent* error) {
 // handlers could hang on the other threads' X connections.
 int connection_lost(Display*) {
   static std::atomic<bool> told{false};
-  if (!told.exchange(true)) std::fputs("hellgate: the connection to the X server was lost\n", stderr);
+  if (!told.exchange(true))
+    std::fputs("hellgate: the connection to the X server was lost\n", stderr);
   if (lost_connection_hook != nullptr) lost_connection_hook();
   std::_Exit(1);
 }

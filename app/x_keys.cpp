@@ -38,7 +38,10 @@ unsigned modifier_mask(Display* display, std::initializer_list<KeySym> syms) {
 // The key identity of keysyms that type no character (or whose character the
 // key translation does not go by).
 Key key_of(KeySym sym) {
-  if (sym >= XK_F1 && sym <= XK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (sym - XK_F1));
+  if (sym >= XK_F1 && sym <= XK_F12) {
+    return static_cast<Key>(static_cast<int>(Key::F1) + (sym - XK_F1));
+  }
+  // clang-format off
   switch (sym) {
     case XK_space: case XK_KP_Space: return Key::Space;
     case XK_Return: case XK_KP_Enter: return Key::Enter;
@@ -65,7 +68,7 @@ Key key_of(KeySym sym) {
     case XK_Pause: return Key::Pause;
     case XK_Break: return Key::Break;
     default: return kNoKey;
-  }
+  }  // clang-format on
 }
 
 bool is_keypad_character(KeySym sym) {

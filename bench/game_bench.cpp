@@ -82,8 +82,7 @@ void BM_Save(benchmark::State& bench) {
     bench.ResumeTiming();
     try {
       game::save_game(g);
-    } catch (const console::GameStopped&) {
-    }
+    } catch (const console::GameStopped&) {}
   }
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(folder);

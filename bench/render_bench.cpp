@@ -12,8 +12,8 @@ namespace {
 console::TextScreen busy_page() {
   console::TextScreen page;
   for (int i = 0; i < console::kColumns * console::kRows; ++i) {
-    page.cells[i] = console::Cell{static_cast<std::uint8_t>(33 + i % 90),
-                                  static_cast<std::uint8_t>(i % 128)};
+    page.cells[i] =
+        console::Cell{static_cast<std::uint8_t>(33 + i % 90), static_cast<std::uint8_t>(i % 128)};
   }
   return page;
 }

@@ -31,7 +31,7 @@ bool folder_exists(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   if (slash == std::string::npos) return true;  // the current directory
   const std::string folder = slash == 0 ? "/" : name.substr(0, slash);
-  struct stat st{};
+  struct stat st {};
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -67,12 +67,12 @@ bool access_refused(int err) { return err == EACCES || err == EPERM || err == ER
 // Only plain files are save files: opening anything else (a folder, a named
 // pipe, a device) is refused like a folder, and never waits.
 bool is_plain_file(int fd) {
-  struct stat st{};
+  struct stat st {};
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool exists_but_not_plain(const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
@@ -101,7 +101,8 @@ bool FileTable::write_all(int fd, const void* data, std::size_t size, off_t offs
                           bool positioned) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    const ssize_t n = positioned ? fs_->pwrite(fd, bytes, size, offset) : fs_->write(fd, bytes, size);
+    const ssize_t n =
+        positioned ? fs_->pwrite(fd, bytes, size, offset) : fs_->write(fd, bytes, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -135,7 +136,7 @@ void FileTable::close_fd(int fd) {
 
 bool FileTable::file_exists(const std::string& name) {
   if (!representable(name)) return false;
-  struct stat st{};
+  struct stat st {};
   return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -187,7 +188,7 @@ void FileTable::open_replacement(const std::string& name, FileMode mode, int num
   int old_fd = -1;
   bool had_old = false;
   mode_t old_permissions = 0;
-  struct stat st{};
+  struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return fail(kPermissionDenied);
     had_old = true;
@@ -288,8 +289,8 @@ bool FileTable::commit_pair(const std::vector<int>& numbers) {
   const std::string marker_bytes = encode_marker(entries);
   const int fd = fs_->open(marker_staging, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return give_up(errno);
-  const bool written = write_all(fd, marker_bytes.data(), marker_bytes.size(), 0, false) &&
-                       fs_->sync(fd) == 0;
+  const bool written =
+      write_all(fd, marker_bytes.data(), marker_bytes.size(), 0, false) && fs_->sync(fd) == 0;
   const int write_errno = errno;
   if (fs_->close(fd) != 0 || !written) {
     const int err = written ? errno : write_errno;
@@ -356,7 +357,7 @@ void FileTable::settle_files(const std::vector<std::string>& names) {
     leftovers.push_back(backup_name_of(target));
   }
   for (const std::string& leftover : leftovers) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(leftover.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (fs_->unlink(leftover) != 0 && errno != ENOENT) return fail(transfer_error(errno));
   }
@@ -506,7 +507,7 @@ void FileTable::read_bytes_at(int number, long position, float& variable) {
   std::size_t got = 0;
   while (got < sizeof bytes) {
     const ssize_t n = fs_->pread(file->fd, bytes + got, sizeof bytes - got,
-                              static_cast<off_t>(position - 1) + static_cast<off_t>(got));
+                                 static_cast<off_t>(position - 1) + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(transfer_error(errno));
@@ -514,10 +515,9 @@ void FileTable::read_bytes_at(int number, long position, float& variable) {
     if (n == 0) break;  // past the end: the rest stays zero
     got += static_cast<std::size_t>(n);
   }
-  const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) |
-                             static_cast<std::uint32_t>(bytes[1]) << 8 |
-                             static_cast<std::uint32_t>(bytes[2]) << 16 |
-                             static_cast<std::uint32_t>(bytes[3]) << 24;
+  const std::uint32_t bits =
+      static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+      static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
   variable = std::bit_cast<float>(bits);
 }
 

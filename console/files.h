@@ -102,10 +102,10 @@ class FileTable {
   struct OpenFile {
     int fd = -1;
     FileMode mode = FileMode::input;
-    std::string name;          // replacement files: the name opened
-    std::string replaces;      // replacement files: the file to commit to
-    std::string staging_name;  // replacement files: the new file's name
-    bool had_old = false;      // replacement files: `replaces` existed
+    std::string name;                   // replacement files: the name opened
+    std::string replaces;               // replacement files: the file to commit to
+    std::string staging_name;           // replacement files: the new file's name
+    bool had_old = false;               // replacement files: `replaces` existed
     std::vector<unsigned char> buffer;  // input files: bytes read ahead
     std::size_t buffer_pos = 0;
     bool at_end = false;

@@ -148,9 +148,9 @@ std::optional<KeyEntry> translate_character(const KeyEvent& event) {
                                    [c](const KeypadKey& k) { return k.character == c; });
     if (pad != std::end(kKeypadKeys)) return KeyEntry{c, pad->scan_code};
   }
-  const auto* key = std::find_if(
-      std::begin(kCharacterKeys), std::end(kCharacterKeys),
-      [c](const CharacterKey& k) { return k.plain == c || k.shifted == c; });
+  const auto* key =
+      std::find_if(std::begin(kCharacterKeys), std::end(kCharacterKeys),
+                   [c](const CharacterKey& k) { return k.plain == c || k.shifted == c; });
   if (key == std::end(kCharacterKeys)) return KeyEntry{c, 0};
   if (event.alt) return ext(key->alt_code);
   if (event.ctrl) return entry_or_nothing(key->with_ctrl);

@@ -31,6 +31,7 @@ namespace console {
 // - Shift, Ctrl, Alt, CapsLock, NumLock, ScrollLock: the key itself went down.
 // - The modifier flags hold the state at the moment of the key-down (for a
 //   lone modifier key they do not matter). Alt Gr counts as Alt.
+// clang-format off
 enum class Key : std::uint8_t {
   None,
   Character,
@@ -46,6 +47,7 @@ enum class Key : std::uint8_t {
   Break,
   Other,  // a key the table does not name (media keys and the like): adds nothing
 };
+// clang-format on
 
 struct KeyEvent {
   Key key = Key::None;

@@ -40,9 +40,21 @@ std::optional<float> based_value(std::string_view rest) {
   int base = 0;
   std::size_t max_digits = 0;
   switch (rest.front()) {
-    case 'H': case 'h': base = 16; max_digits = 16; break;
-    case 'O': case 'o': base = 8; max_digits = 22; break;
-    case 'B': case 'b': base = 2; max_digits = 64; break;
+    case 'H':
+    case 'h':
+      base = 16;
+      max_digits = 16;
+      break;
+    case 'O':
+    case 'o':
+      base = 8;
+      max_digits = 22;
+      break;
+    case 'B':
+    case 'b':
+      base = 2;
+      max_digits = 64;
+      break;
     default: return std::nullopt;
   }
   const std::string_view digits = rest.substr(1);
@@ -74,7 +86,8 @@ std::optional<float> decimal_value(std::string_view f) {
   } else {
     while (i < n && is_digit(f[i])) ++i;
   }
-  const std::string_view int_digits = lone_zero ? std::string_view{} : f.substr(int_start, i - int_start);
+  const std::string_view int_digits =
+      lone_zero ? std::string_view{} : f.substr(int_start, i - int_start);
 
   bool point = false;
   std::size_t frac_start = i;
@@ -111,15 +124,15 @@ std::optional<float> decimal_value(std::string_view f) {
   if (point_zeros >= 44) return std::nullopt;
   const bool counts_fraction = !fraction.empty() && fraction != "0";
   if (counts_fraction) {
-    const std::size_t digits = int_digits.empty() ? fraction.size() - point_zeros
-                                                  : int_digits.size() + fraction.size();
+    const std::size_t digits =
+        int_digits.empty() ? fraction.size() - point_zeros : int_digits.size() + fraction.size();
     if (digits > 8) return std::nullopt;
   }
 
   // Magnitude: the value is 0.(leading digits) x 10^p.
-  const std::string significant =
-      int_digits.empty() ? std::string(fraction.substr(point_zeros))
-                         : std::string(int_digits) + std::string(fraction);
+  const std::string significant = int_digits.empty()
+                                      ? std::string(fraction.substr(point_zeros))
+                                      : std::string(int_digits) + std::string(fraction);
   if (significant.find_first_not_of('0') != std::string::npos) {
     const long p = (int_digits.empty() ? -static_cast<long>(point_zeros)
                                        : static_cast<long>(int_digits.size())) +

@@ -53,9 +53,7 @@ void Runtime::read_entry(LineEntry& entry, bool line_end) {
       case EntryEffect::Echo: print_text(std::string(1, byte), false); break;
       case EntryEffect::Redraw: redraw_entry(copy, entry.text()); break;
       case EntryEffect::Bell: sleep_at_least(250); break;
-      case EntryEffect::Enter:
-        print_text("", line_end);
-        return restore_cursor();
+      case EntryEffect::Enter: print_text("", line_end); return restore_cursor();
     }
   }
 }

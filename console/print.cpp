@@ -16,7 +16,8 @@ void Runtime::line_end_locked() {
     }
   }
   const Cell blank{32, screen_.attribute()};
-  for (int column = 1; column <= kColumns; ++column) screen_.at(screen_.print_bottom, column) = blank;
+  for (int column = 1; column <= kColumns; ++column)
+    screen_.at(screen_.print_bottom, column) = blank;
   screen_.cursor_row = screen_.print_bottom;
 }
 

@@ -77,9 +77,9 @@ class FrameRenderer {
     template <typename U>
     CacheLineAllocator(const CacheLineAllocator<U>&) {}
     T* allocate(std::size_t n) {
-      return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64}));
+      return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64}));
     }
-    void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
+    void deallocate(T* p, std::size_t) { ::operator delete (p, std::align_val_t{64}); }
     bool operator==(const CacheLineAllocator&) const = default;
   };
   using FrameBytes = std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t>>;

@@ -30,13 +30,11 @@ RunDecision decide_run(const RunState& state, RunEvent event) {
       if (--next.stop_deferrals == 0 && next.stop_requested) next.event_pending = true;
       break;
     case RunEvent::ErrorRaised: next.event_pending = true; break;
-    case RunEvent::StepCheck:
-      next.event_pending = false;
-      return {next, check()};
+    case RunEvent::StepCheck: next.event_pending = false; return {next, check()};
     case RunEvent::WaitOver: return {next, check()};
     case RunEvent::AnswerTyped:
-      return {next, next.stop_requested && next.stop_deferrals == 0 ? RunAction::Park
-                                                                    : RunAction::GoOn};
+      return {next,
+              next.stop_requested && next.stop_deferrals == 0 ? RunAction::Park : RunAction::GoOn};
     case RunEvent::Acknowledge: next.acknowledged = true; break;
   }
   return {next, RunAction::GoOn};

@@ -178,8 +178,7 @@ void Runtime::end_program() {
     print_text_locked("", true);
     print_text_locked("Press any key to continue", false);
   }
-  while (!read_key().empty()) {
-  }
+  while (!read_key().empty()) {}
   for (;;) {
     if (control.stop_requested()) park();
     if (!read_key().empty()) break;

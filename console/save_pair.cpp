@@ -47,7 +47,7 @@ bool take_number(std::string_view& in, std::uint64_t& value, int base) {
 }
 
 bool exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -82,7 +82,7 @@ struct Content {
 
 bool read_content(FileSystem& fs, const std::string& path, Content& content) {
   content = {};
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
   if (!S_ISREG(st.st_mode)) return true;  // not a file of ours: matches nothing
   std::string bytes;
@@ -92,7 +92,8 @@ bool read_content(FileSystem& fs, const std::string& path, Content& content) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -121,7 +122,7 @@ std::string folder_of(const std::string& path) {
 std::string link_target(const std::string& name) {
   std::string path = name;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);

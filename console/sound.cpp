@@ -126,8 +126,8 @@ void SoundStream::feed(SoundOutput& output, std::uint32_t now_ms) {
   buffers_in_use_.store(kOutputBuffers - never_used_buffers_ -
                         static_cast<int>(finished_buffers_.size()));
 
-  if (blocks_waiting() == 0 && completion_marked_.load() &&
-      now_ms - last_append_ms_.load() >= 20 && !busy_.exchange(true, std::memory_order_acquire)) {
+  if (blocks_waiting() == 0 && completion_marked_.load() && now_ms - last_append_ms_.load() >= 20 &&
+      !busy_.exchange(true, std::memory_order_acquire)) {
     if (current_frames_ > 0) {
       std::fill(current_->begin() + static_cast<std::ptrdiff_t>(current_frames_), current_->end(),
                 StereoFrame{});

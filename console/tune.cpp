@@ -20,8 +20,8 @@ void Runtime::play_tune(const std::string& music) {
   const TuneSettings& s = tune_;
   const double note_s = (60.0 / s.tempo) * (4.0 / s.note_length);
   const double tone_s = (1.0 - s.tail_fraction) * note_s;
-  const auto tail_frames = static_cast<std::size_t>(
-      std::max(1.0, std::floor(kSampleRateHz * s.tail_fraction * note_s)));
+  const auto tail_frames =
+      static_cast<std::size_t>(std::max(1.0, std::floor(kSampleRateHz * s.tail_fraction * note_s)));
 
   std::vector<StereoFrame> block;
   for (const char c : music) {

@@ -7,7 +7,7 @@
 namespace game {
 
 struct LevelRow {
-  float blessings = 0;  // reached when the blessings are at least this
+  float blessings = 0;    // reached when the blessings are at least this
   float base_health = 0;  // max_hp without the armour's bonus
   float max_mp = 0;
   float defense_power = 0;

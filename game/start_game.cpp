@@ -7,9 +7,7 @@ namespace game {
 
 namespace {
 // A save name is used as typed, but must not lead into another folder.
-bool leaves_program_folder(const std::string& name) {
-  return name.find('/') != std::string::npos;
-}
+bool leaves_program_folder(const std::string& name) { return name.find('/') != std::string::npos; }
 }  // namespace
 
 Screen start_game(Game& g) {

@@ -117,8 +117,8 @@ Screen battle_screen(Game& g) {
   int enemy_color = status_color(e.enemy_status_effect);
   if (e.enemy_hp <= e.enemy_low_hp_mark) enemy_color = kLowHealthColor;
   g.rt.color(enemy_color);
-  g.rt.print({"enemy demon: ", e.enemy_name, "|| hp:", e.enemy_hp, "| mp:", e.enemy_mp, "| ap:",
-              e.enemy_attack});
+  g.rt.print({"enemy demon: ", e.enemy_name, "|| hp:", e.enemy_hp, "| mp:", e.enemy_mp,
+              "| ap:", e.enemy_attack});
 
   int player_color = status_color(p.status_effect);
   if (p.hp <= console::floor_single(p.max_hp / 6.0f)) player_color = kLowHealthColor;

@@ -77,9 +77,9 @@ std::array<std::string, 19> price_board() {
              padded("cost", 7) + "=";
   for (std::size_t row = 0; row < kLeftRows; ++row) {
     const std::size_t right = kLeftRows + row;
-    lines[2 + row] = board_half(shop_goods[row], 21) +
-                     (right < shop_goods.size() ? board_half(shop_goods[right], 20)
-                                                : std::string(28, ' ') + "=");
+    lines[2 + row] = board_half(shop_goods[row], 21) + (right < shop_goods.size()
+                                                            ? board_half(shop_goods[right], 20)
+                                                            : std::string(28, ' ') + "=");
   }
   lines[17] = "======press the corresponding letter to buy an item========";
   lines[18] = "============space - leave store============================";

@@ -113,7 +113,8 @@ Screen enter_spell_power(Game& g) {
   // A power equal to a threshold stays in the tier below it.
   draft.power_cost = 0;
   for (int i = 0; i < type->tier_count; ++i) {
-    if (type->power_tiers[i].threshold < draft.power) draft.power_cost = type->power_tiers[i].power_cost;
+    if (type->power_tiers[i].threshold < draft.power)
+      draft.power_cost = type->power_tiers[i].power_cost;
   }
   g.rt.step();
   return {compute_spell_cost};

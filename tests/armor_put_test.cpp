@@ -26,10 +26,13 @@ TEST(PutOnArmor, KeepsMaxHpBaseHealthPlusBonus) {
   const Case cases[] = {
       {"armour, then super armour at full health",
        {{"ARMOR", 500, 1300, 1300}, {"SUPER ARMOR", 1300, 1800, 1800}}},
-      {"super armour over armour when hurt", {{"ARMOR", 500, 1300, 1300}, {"SUPER ARMOR", 200, 1800, 1500}}},
+      {"super armour over armour when hurt",
+       {{"ARMOR", 500, 1300, 1300}, {"SUPER ARMOR", 200, 1800, 1500}}},
       {"the same armour again", {{"ARMOR", 100, 1300, 900}, {"ARMOR", 900, 1300, 1300}}},
       {"a weaker armour over a stronger one",
-       {{"MANGA ARMOR", 500, 4300, 4300}, {"ARMOR", 1000, 1300, 1300}, {"SUPER ARMOR", 0, 1800, 1300}}},
+       {{"MANGA ARMOR", 500, 4300, 4300},
+        {"ARMOR", 1000, 1300, 1300},
+        {"SUPER ARMOR", 0, 1800, 1300}}},
       {"sum exactly at the new maximum", {{"ULTRA ARMOR", 500, 2700, 2700}}},
   };
   for (const Case& c : cases) {
@@ -146,7 +149,8 @@ TEST(PutIntoPortal, EverySlotKeyFillsItsOwnSlot) {
     d.start_until({put_into_portal}, {shop_screen});
     d.press(game::kSlotKeys[i]);
     for (int j = 0; j < game::kPortalSlots; ++j) {
-      EXPECT_EQ(d.state.portal[j].item_name, i == j ? "METAL SPEAR" : "") << "key " << game::kSlotKeys[i];
+      EXPECT_EQ(d.state.portal[j].item_name, i == j ? "METAL SPEAR" : "")
+          << "key " << game::kSlotKeys[i];
     }
   }
 }

@@ -48,7 +48,7 @@ struct Case {
   const char* name;
   game::PortalSlot slot;
   Fight fight;
-  const char* text;               // row 1 of the cleared screen
+  const char* text;  // row 1 of the cleared screen
   game::Screen::Fn next;
   float enemy_hp_after;
   game::PortalSlot slot_after;
@@ -82,6 +82,7 @@ Fight with_status(const char* status) {
 }
 
 TEST(BattleItems, EachCodeBySlotAndState) {
+  // clang-format off
   const Case cases[] = {
       {"sword, first hit", sword(0), {}, "enemy attacked!", enemy_turn, 9300, sword(1)},
       {"sword, hit 349", sword(348), {}, "enemy attacked!", enemy_turn, 9300, sword(349)},
@@ -128,6 +129,7 @@ TEST(BattleItems, EachCodeBySlotAndState) {
        "you are relieved!", enemy_turn, 10000, emptied()},
       {"a free slot", emptied(), {}, "", enemy_turn, 10000, emptied()},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (char key : {'q', 'd', 'b'}) {
       testkit::GameDriver d;
@@ -161,10 +163,10 @@ TEST(BattleItems, EachCodeBySlotAndState) {
       EXPECT_EQ(p.status_counter, 3) << name;
       // A sword strikes from its slot; every other good is copied into the
       // hand, which keeps the copy after the use.
-      const game::HeldItem expected_held = c.slot.item_code == "mw"
-                                               ? game::HeldItem{"MARK", "zz", 9}
-                                               : game::HeldItem{c.slot.item_name, c.slot.item_code,
-                                                                c.slot.item_power};
+      const game::HeldItem expected_held =
+          c.slot.item_code == "mw"
+              ? game::HeldItem{"MARK", "zz", 9}
+              : game::HeldItem{c.slot.item_name, c.slot.item_code, c.slot.item_power};
       EXPECT_EQ(d.state.held.item_name, expected_held.item_name) << name;
       EXPECT_EQ(d.state.held.item_code, expected_held.item_code) << name;
       EXPECT_EQ(d.state.held.item_power, expected_held.item_power) << name;
@@ -197,6 +199,7 @@ TEST(BattleItems, OnlySwordAndSpearStrikesSetTheAttackDamage) {
     const char* status;
     float damage_after;
   };
+  // clang-format off
   const Case cases[] = {
       {"sword", slot_with("SUPER SWORD"), "", 700},
       {"spear", slot_with("METAL SPEAR"), "", 2800},
@@ -205,6 +208,7 @@ TEST(BattleItems, OnlySwordAndSpearStrikesSetTheAttackDamage) {
       {"sword while asleep", slot_with("SUPER SWORD"), "sle", 7},
       {"spear while asleep", slot_with("METAL SPEAR"), "sle", 7},
   };
+  // clang-format on
   for (const Case& c : cases) {
     testkit::GameDriver d;
     d.state.player.attack_power = 100;

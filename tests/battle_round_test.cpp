@@ -129,8 +129,12 @@ TEST(PlayerRevive, OrderAndCosts) {
   const auto rev = [](float power, float cost) { return spell("life", "rev", power, cost); };
   const game::SpellSlot none;
   const Case cases[] = {
-      {"first revive unaffordable", {spell("heal", "hea", 50, 5), rev(300, 50), rev(300, 10)}, 30,
-       false, 1400, 100},
+      {"first revive unaffordable",
+       {spell("heal", "hea", 50, 5), rev(300, 50), rev(300, 10)},
+       30,
+       false,
+       1400,
+       100},
       {"power above max_hp", {none, none, rev(5000, 20)}, 30, true, 1400, 10},
       {"power 300", {rev(300, 30), none, none}, 30, true, 300, 0},
       {"power 0", {rev(0, 20), none, none}, 30, false, 1400, 100},

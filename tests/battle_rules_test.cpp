@@ -276,7 +276,6 @@ TEST(PsychopathRules, TheEndOfThePlayersSleepGivesItTheMove) {
 
 // ---- which kinds draw their next spell after a cast --------------------------
 
-
 // Ghost, elf, psyro and brain on layers 1 to 4 draw a new spell of their row
 // and reach the round start; every other kind, and satan on layer 5, keeps
 // its spell and hands the move to the player's turn. Nothing else changes.

@@ -158,7 +158,6 @@ TEST(EnemyGeneration, OrcAndSkeletonKeepThePreviousEnemysSpell) {
   }
 }
 
-
 bool within(float v, int lo, int hi) { return v >= lo && v <= hi; }
 
 // The set-up screens with the runtime's clock-seeded draws: every value in
@@ -186,7 +185,8 @@ TEST(EnemyGeneration, ClockSeededSetUpsStayInTheirRows) {
         bool matched = false;
         for (int i = 0; i < row.option_count; ++i) {
           const EnemySpellOption& o = row.spell_options[i];
-          if (e.enemy_spell_name != o.spell_name || e.enemy_spell_effect != o.spell_effect) continue;
+          if (e.enemy_spell_name != o.spell_name || e.enemy_spell_effect != o.spell_effect)
+            continue;
           matched = within(e.enemy_spell_power, o.power_min, o.power_max) &&
                     e.enemy_spell_cost == o.spell_cost;
         }
@@ -205,10 +205,10 @@ TEST(EnemyCatalogue, KindsAndSampleRows) {
     int options;
   };
   const KindFacts kinds[game::kEnemyKinds] = {
-      {"ghost", "gho", 4},   {"elf", "bod", 2},        {"psyro", "bod", 2},
-      {"orc", "bod", 0},     {"dragon", "bod", 1},     {"spirit", "gho", 1},
-      {"serpent", "bod", 1}, {"leech", "bod", 1},      {"brain", "bod", 2},
-      {"skeleton", "gho", 0}, {"slime", "bod", 1},     {"psychopath", "bod", 1},
+      {"ghost", "gho", 4},       {"elf", "bod", 2},    {"psyro", "bod", 2},
+      {"orc", "bod", 0},         {"dragon", "bod", 1}, {"spirit", "gho", 1},
+      {"serpent", "bod", 1},     {"leech", "bod", 1},  {"brain", "bod", 2},
+      {"skeleton", "gho", 0},    {"slime", "bod", 1},  {"psychopath", "bod", 1},
       {"poison frog", "bod", 1}, {"sloth", "bod", 1}};
   for (int k = 0; k < game::kEnemyKinds; ++k) {
     SCOPED_TRACE(kinds[k].name);

@@ -51,8 +51,8 @@ TEST(VictoryRewards, GoldByRollAndBlessingsByLayer) {
     float gold;
     float blessings;
   };
-  const Case cases[] = {{0, 1, 500, 1},  {3, 2, 500, 2},  {4, 3, 700, 3},   {7, 4, 700, 4},
-                        {8, 1, 900, 1},  {9, 2, 900, 2},  {10, 3, 1400, 3}, {11, 2, 3200, 2},
+  const Case cases[] = {{0, 1, 500, 1},  {3, 2, 500, 2}, {4, 3, 700, 3},   {7, 4, 700, 4},
+                        {8, 1, 900, 1},  {9, 2, 900, 2}, {10, 3, 1400, 3}, {11, 2, 3200, 2},
                         {12, 4, 300, 4}, {17, 1, 300, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE("roll " + std::to_string(c.roll) + " layer " + std::to_string(c.layer));
@@ -160,8 +160,8 @@ TEST(EnemyCast, NeedsMagicAndTheRoll) {
     float roll;
     bool casts;
   };
-  for (const Case& c : {Case{40, 5, false}, Case{45, 5, true}, Case{100, 4, false},
-                        Case{0, 5, false}}) {
+  for (const Case& c :
+       {Case{40, 5, false}, Case{45, 5, true}, Case{100, 4, false}, Case{0, 5, false}}) {
     SCOPED_TRACE("mp " + std::to_string(c.mp) + " roll " + std::to_string(c.roll));
     testkit::GameDriver d;
     prepare_fight(d.state);

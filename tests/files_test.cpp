@@ -55,8 +55,8 @@ TEST(FileTable, ErrorNumbers) {
       {"empty name", [](FileTable& f) { f.open_file("", FileMode::output, 1); }, 53},
       {"missing folder, output",
        [](FileTable& f) { f.open_file("no/such/x", FileMode::output, 1); }, 76},
-      {"missing folder, input",
-       [](FileTable& f) { f.open_file("no/such/x", FileMode::input, 1); }, 76},
+      {"missing folder, input", [](FileTable& f) { f.open_file("no/such/x", FileMode::input, 1); },
+       76},
       {"folder is a file",
        [](FileTable& f) {
          write_file("plain", "x");
@@ -305,8 +305,14 @@ TEST(FileTable, ReadTextFieldRules) {
       {"bytes after the closing quote are skipped", "\"q\" tail,z\r\nw", {"q", "z", "w"}},
       {"quote without an end runs to the end", "\"open, still", {"open, still"}},
       {"a quote inside a field is kept", "ab\"c,d", {"ab\"c", "d"}},
-      {"byte 26 ends the file", "a\x1a" "b,c\r\n", {"a"}},
-      {"byte 26 inside quotes ends the file", "\"a\x1a" "b\"", {"a"}},
+      {"byte 26 ends the file",
+       "a\x1a"
+       "b,c\r\n",
+       {"a"}},
+      {"byte 26 inside quotes ends the file",
+       "\"a\x1a"
+       "b\"",
+       {"a"}},
       {"only blanks before the end", "   ", {}},
   };
   for (const ReadCase& c : cases) check_reads(c, &FileTable::read_text_field);
@@ -319,7 +325,11 @@ TEST(FileTable, ReadTextLineKeepsEveryByte) {
       {"lone CR and lone LF", "a\rb\nc\r\n", {"a", "b", "c"}},
       {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
-      {"byte 26 is an ordinary byte", "a\x1a" "b\r\n", {"a\x1a" "b"}},
+      {"byte 26 is an ordinary byte",
+       "a\x1a"
+       "b\r\n",
+       {"a\x1a"
+        "b"}},
   };
   for (const ReadCase& c : cases) check_reads(c, &FileTable::read_text_line);
 }
@@ -374,7 +384,7 @@ TEST(FileTable, ReplacementTakesEffectOnlyOnCommit) {
   EXPECT_EQ(control.pending_error(), 0);
   EXPECT_EQ(read_file("t"), "new\r\n");
   EXPECT_EQ(read_file("b"), std::string(4, '\0') + "456789");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat("b", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(entries_except({"t", "b"}), std::vector<std::string>{});

@@ -33,16 +33,20 @@ TEST(Glyphs, PinnedGlyphs) {
   const Case cases[] = {
       {"blank", 32, {}},
       {"NUL", 0, {}},
-      {"full block", 219,
+      {"full block",
+       219,
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
         0xFF}},
-      {"A", 'A',
+      {"A",
+       'A',
        {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00,
         0x00}},
-      {"smiley", 1,
+      {"smiley",
+       1,
        {0x00, 0x00, 0x7E, 0x81, 0xA5, 0x81, 0x81, 0xBD, 0x99, 0x81, 0x81, 0x7E, 0x00, 0x00, 0x00,
         0x00}},
-      {"lower half block", 220,
+      {"lower half block",
+       220,
        {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
         0xFF}},
   };
@@ -70,8 +74,8 @@ TEST(Glyphs, CommittedTableIsWhatTheScriptMakes) {
   const std::filesystem::path font = "/usr/share/consolefonts/default8x16.psf.gz";
   if (!std::filesystem::exists(font)) GTEST_SKIP() << "no console font on this machine";
   if (std::system("python3 -c pass > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-  const std::filesystem::path out =
-      std::filesystem::temp_directory_path() / ("glyphs_test_" + std::to_string(::getpid()) + ".cpp");
+  const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                    ("glyphs_test_" + std::to_string(::getpid()) + ".cpp");
   const std::string command = "python3 '" + (root / "tools/make_glyphs.py").string() + "' '" +
                               font.string() + "' '" + out.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -48,7 +48,7 @@ TEST(HellPortal, LevelGates) {
     char key;
     bool closed;
   };
-  const Case cases[] = {{0, '1', false}, {6, '1', false}, {7, '1', true},  {12, '2', false},
+  const Case cases[] = {{0, '1', false}, {6, '1', false},  {7, '1', true},  {12, '2', false},
                         {13, '2', true}, {24, '3', false}, {24, '4', false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("level ") + std::to_string(c.level) + " key " + c.key);
@@ -57,9 +57,8 @@ TEST(HellPortal, LevelGates) {
     d.state.player.level = c.level;
     game::GameState probe = d.state;
     probe.battle.fight_layer = static_cast<float>(c.key - '0');
-    shoptest::steer_random(d, [&](console::Runtime& rt) {
-      return battletest::setup_finishes(rt, probe, true);
-    });
+    shoptest::steer_random(
+        d, [&](console::Runtime& rt) { return battletest::setup_finishes(rt, probe, true); });
     d.start_at({game::hell_portal});
     d.press(c.key);
     if (c.closed) {
@@ -127,9 +126,8 @@ TEST(HellPortal, AccidentEntryStartsAGhostFight) {
     d.state.battle.fight_layer = layer;
     d.state.battle.spell_redraw_flag = 1;
     d.state.enemy.enemy_low_hp_mark = 7;
-    shoptest::steer_random(d, [&](console::Runtime& rt) {
-      return battletest::setup_finishes(rt, d.state, false);
-    });
+    shoptest::steer_random(
+        d, [&](console::Runtime& rt) { return battletest::setup_finishes(rt, d.state, false); });
     d.start_at({game::enemy_setup_from_accident});
     const game::EnemyState& e = d.state.enemy;
     const game::EnemyRow& row = game::enemy_catalogue[0].rows[static_cast<int>(layer) - 1];

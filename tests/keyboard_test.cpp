@@ -53,7 +53,8 @@ std::string describe(const KeyDecision& d) {
   static const char* names[] = {"Close", "Suspend", "Resume", "NextView", "Nothing", "Buffer"};
   std::string out = names[static_cast<int>(d.action)];
   if (d.action == KeyAction::Buffer) {
-    out += " (" + std::to_string(d.entry.character) + ", " + std::to_string(d.entry.scan_code) + ")";
+    out +=
+        " (" + std::to_string(d.entry.character) + ", " + std::to_string(d.entry.scan_code) + ")";
   }
   return out;
 }
@@ -78,8 +79,7 @@ TEST(KeyDown, RulesInOrder) {
       {"Ctrl+Num Lock suspends", key(Key::NumLock, Ctrl), false, action(KeyAction::Suspend)},
       {"letter while suspended resumes", ch('a'), true, action(KeyAction::Resume)},
       {"Shift while suspended resumes", key(Key::Shift, Shift), true, action(KeyAction::Resume)},
-      {"Alt+Enter while suspended resumes", key(Key::Enter, Alt), true,
-       action(KeyAction::Resume)},
+      {"Alt+Enter while suspended resumes", key(Key::Enter, Alt), true, action(KeyAction::Resume)},
       {"Alt+Enter steps the view", key(Key::Enter, Alt), false, action(KeyAction::NextView)},
       {"Alt+keypad Enter steps the view", key(Key::Enter, Alt | Pad), false,
        action(KeyAction::NextView)},

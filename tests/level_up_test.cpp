@@ -44,11 +44,20 @@ TEST(LevelUp, LevelsReachedInOneVisit) {
        {0, 100, 0, 150},
        {"level up! to level 1!", "level up! to level 2!"},
        {2, 1000, 200, 60, 220}},
-      {"level 7 to 8 lowers max_mp", {7, 330, 0, 450}, {"level up! to level 8!"}, {8, 3500, 400, 300, 900}},
-      {"armour bonus in max_hp", {3, 160, 800, 230}, {"level up! to level 4!"}, {4, 2500, 260, 170, 360}},
+      {"level 7 to 8 lowers max_mp",
+       {7, 330, 0, 450},
+       {"level up! to level 8!"},
+       {8, 3500, 400, 300, 900}},
+      {"armour bonus in max_hp",
+       {3, 160, 800, 230},
+       {"level up! to level 4!"},
+       {4, 2500, 260, 170, 360}},
       {"level not whole: no test holds", {0.5f, 1200, 0, 150}, {}, {0.5f, 123, 150, 5, 6}},
       {"level 24 stays", {24, 5000, 0, 3000}, {}, {24, 123, 3000, 5, 6}},
-      {"23 to max", {23, 1200, 0, 2500}, {"level up! to level max (24)!"}, {24, 45000, 3000, 3000, 34000}},
+      {"23 to max",
+       {23, 1200, 0, 2500},
+       {"level up! to level max (24)!"},
+       {24, 45000, 3000, 3000, 34000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

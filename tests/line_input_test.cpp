@@ -98,10 +98,10 @@ TEST(LineEntryNumber, DigitLimits) {
       {"a single zero fraction does not count", "123456789.0", "123456789.0", 123456789.0f},
       {"but two zeros do", "12345678.00", "12345678.0", 12345678.0f},
       {"eight digits after the point", ".123456789", ".12345678", 0.12345678f},
-      {"zeros after the point do not count",
-       ".000000000123456789", ".00000000012345678", 1.2345678e-10f},
-      {"43 zeros after the point, the 44th refused",
-       "." + run(44, '0') + "1", "." + run(43, '0') + "1", 1e-44f},
+      {"zeros after the point do not count", ".000000000123456789", ".00000000012345678",
+       1.2345678e-10f},
+      {"43 zeros after the point, the 44th refused", "." + run(44, '0') + "1",
+       "." + run(43, '0') + "1", 1e-44f},
   });
 }
 
@@ -181,10 +181,14 @@ TEST(LineEntryText, FieldsQuotesAndEditing) {
       {"Backspace", "abc\b\bd", "ad", "ad"},
       {"Backspace on empty", "\b\ba", "a", "a"},
       {"Backspace to empty", "a\b", "", ""},
-      {"Tab to the next multiple of 8", "ab\tc", "ab" + run(6, ' ') + "c", "ab" + run(6, ' ') + "c"},
+      {"Tab to the next multiple of 8", "ab\tc", "ab" + run(6, ' ') + "c",
+       "ab" + run(6, ' ') + "c"},
       {"Tab in an empty entry", "\t", run(8, ' '), run(8, ' ')},
       {"Tab after 8 bytes", "abcdefgh\t", "abcdefgh" + run(8, ' '), "abcdefgh" + run(8, ' ')},
-      {"ignored control bytes", "a\n\v\f\x1c\x1d\x1e\x1f" "b", "ab", "ab"},
+      {"ignored control bytes",
+       "a\n\v\f\x1c\x1d\x1e\x1f"
+       "b",
+       "ab", "ab"},
       {"bell adds nothing", "a\ab", "ab", "ab"},
       {"Enter ends the line", "ab\rcd", "ab", "ab"},
       {"255 bytes at most", run(300, 'a'), run(255, 'a'), run(255, 'a')},
@@ -204,7 +208,10 @@ TEST(LineEntryNumber, EditingKeys) {
       {"Tab after digits", "12\t3", "123", 123.0f},
       {"Backspace: the value follows the entry", "12\b", "1", 1.0f},
       {"Backspace then more", "1.5\b\b7", "17", 17.0f},
-      {"Esc refused", "\x1b" "5", "5", 5.0f},
+      {"Esc refused",
+       "\x1b"
+       "5",
+       "5", 5.0f},
   });
 }
 

@@ -67,7 +67,7 @@ TEST(MainScreen, SpellLinesAndBlessings) {
 
 TEST(MainScreen, LongSpellNamesPushLaterLinesDown) {
   GameDriver d;
-  d.state.spells[0].name = std::string(75, 'a');  // "spell 1:" fits, the name does not
+  d.state.spells[0].name = std::string(75, 'a');   // "spell 1:" fits, the name does not
   d.state.spells[1].name = std::string(100, 'b');  // longer than a row: wraps
   d.start_at({game::main_screen});
   EXPECT_EQ(d.row_trimmed(5), "spell 1:");

@@ -82,9 +82,8 @@ TEST(SetCursor, MovesOrRaisesError5) {
     bool legal;
   };
   const Case cases[] = {
-      {"top left", 1, 1, true},       {"row 24 column 80", 24, 80, true},
-      {"row 25", 25, 1, true},        {"row 0", 0, 1, false},
-      {"row 26", 26, 1, false},       {"column 0", 1, 0, false},
+      {"top left", 1, 1, true},    {"row 24 column 80", 24, 80, true}, {"row 25", 25, 1, true},
+      {"row 0", 0, 1, false},      {"row 26", 26, 1, false},           {"column 0", 1, 0, false},
       {"column 81", 1, 81, false},
   };
   for (const Case& c : cases) {

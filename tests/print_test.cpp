@@ -156,8 +156,7 @@ TEST(Print, Tab) {
     EXPECT_EQ(cursor(d), c.after) << c.name;
     // The tab writes blanks over what was there.
     const int end = ((c.column - 1) / 8 + 1) * 8;
-    EXPECT_EQ(d.row(1).substr(c.column - 1, end - c.column + 1),
-              run(end - c.column + 1, ' '))
+    EXPECT_EQ(d.row(1).substr(c.column - 1, end - c.column + 1), run(end - c.column + 1, ' '))
         << c.name;
     if (c.text == "\tb") {
       const auto [row, column, held] = c.after;

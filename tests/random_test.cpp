@@ -48,7 +48,9 @@ TEST(Clock, TimerSecondsMovesInRoundedStepsAndWrapsAtMidnight) {
 class SteppingClock : public console::TimeSource, public console::MessageBoxes {
  public:
   SteppingClock(std::int64_t wall_start_ms, std::uint32_t process_start_ms, bool day_known)
-      : wall_start_ms_(wall_start_ms), now_ms_(process_start_ms), start_ms_(process_start_ms),
+      : wall_start_ms_(wall_start_ms),
+        now_ms_(process_start_ms),
+        start_ms_(process_start_ms),
         day_known_(day_known) {}
   std::uint32_t process_ms() override { return now_ms_; }
   std::int64_t wall_seconds() override { return (wall_start_ms_ + now_ms_ - start_ms_) / 1000; }

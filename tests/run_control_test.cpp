@@ -52,6 +52,7 @@ struct Case {
 };
 
 TEST(RunControl, Transitions) {
+  // clang-format off
   const std::vector<Case> cases = {
       {"close request", {}, RunEvent::RequestClose, {.close_requested = kOn}, RunAction::GoOn},
       {"stop request wakes the step check", {}, RunEvent::RequestStop,
@@ -106,11 +107,12 @@ TEST(RunControl, Transitions) {
       {"acknowledge", {.stop_requested = kOn}, RunEvent::Acknowledge,
        {.stop_requested = kOn, .acknowledged = kOn}, RunAction::GoOn},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const console::RunDecision got = console::decide_run(c.before, c.event);
     EXPECT_TRUE(got.state == c.after && got.action == c.action)
-        << c.name << ": got " << describe(got.state) << " " << describe(got.action)
-        << ", expected " << describe(c.after) << " " << describe(c.action);
+        << c.name << ": got " << describe(got.state) << " " << describe(got.action) << ", expected "
+        << describe(c.after) << " " << describe(c.action);
   }
 }
 
@@ -124,9 +126,12 @@ TEST(RunControl, DefersAndFlagsShareTheWordIntact) {
   control.request_close();
   control.request_stop();
   control.acknowledge();
-  EXPECT_EQ(describe(control.state()),
-            describe({.event_pending = kOn, .stop_requested = kOn, .close_requested = kOn,
-                      .suspended = kOn, .acknowledged = kOn, .stop_deferrals = kDefers}));
+  EXPECT_EQ(describe(control.state()), describe({.event_pending = kOn,
+                                                 .stop_requested = kOn,
+                                                 .close_requested = kOn,
+                                                 .suspended = kOn,
+                                                 .acknowledged = kOn,
+                                                 .stop_deferrals = kDefers}));
   EXPECT_EQ(control.check_step(), RunAction::GoOn);
   EXPECT_FALSE(control.event_pending());
   for (int i = 0; i < kDefers - 1; ++i) control.defer_stop(false);

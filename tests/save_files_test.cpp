@@ -37,7 +37,8 @@ float float_at(const std::string& bytes, long position) {
 
 void put_float(std::string& bytes, long position, float value) {
   const std::uint32_t b = bits(value);
-  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(position - 1 + i)] = static_cast<char>(b >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[static_cast<std::size_t>(position - 1 + i)] = static_cast<char>(b >> (8 * i));
 }
 
 std::vector<std::string> folder_entries() {
@@ -73,7 +74,6 @@ unsigned line_of(const std::string& file, const std::string& statement) {
 std::string error_box_text(unsigned step, const std::string& message) {
   return "Line: " + std::to_string(step) + " (in main module)\n" + message + "\nContinue?";
 }
-
 
 // The positions of the binary save file the game writes.
 std::vector<long> written_positions() {
@@ -136,8 +136,12 @@ TEST(NewGame, FreshFolderWritesTheEightStartingValues) {
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"bob save b.dat"});
 
   std::string expected(259, '\0');
-  for (auto [position, value] : {std::pair{8L, 500.0f}, {12L, 500.0f}, {16L, 150.0f},
-                                 {20L, 150.0f}, {156L, 80.0f}, {256L, 900.0f}}) {
+  for (auto [position, value] : {std::pair{8L, 500.0f},
+                                 {12L, 500.0f},
+                                 {16L, 150.0f},
+                                 {20L, 150.0f},
+                                 {156L, 80.0f},
+                                 {256L, 900.0f}}) {
     put_float(expected, position, value);
   }
   EXPECT_EQ(read_file("bob save b.dat"), expected);
@@ -154,8 +158,14 @@ TEST(NewGame, ExistingBinaryFileKeepsLengthAndOtherBytes) {
   d.type("bob\r");
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
   std::string expected = old;
-  for (auto [position, value] : {std::pair{4L, 0.0f}, {8L, 500.0f}, {12L, 500.0f}, {16L, 150.0f},
-                                 {20L, 150.0f}, {24L, 0.0f}, {156L, 80.0f}, {256L, 900.0f}}) {
+  for (auto [position, value] : {std::pair{4L, 0.0f},
+                                 {8L, 500.0f},
+                                 {12L, 500.0f},
+                                 {16L, 150.0f},
+                                 {20L, 150.0f},
+                                 {24L, 0.0f},
+                                 {156L, 80.0f},
+                                 {256L, 900.0f}}) {
     put_float(expected, position, value);
   }
   EXPECT_EQ(read_file("bob save b.dat"), expected);
@@ -192,7 +202,8 @@ TEST(SaveGame, GoldenBytesOfAFirstSave) {
   EXPECT_EQ(read_file("probe save a.dat"), text);
 
   std::string binary(287, '\0');
-  for (long position : written_positions()) put_float(binary, position, static_cast<float>(position));
+  for (long position : written_positions())
+    put_float(binary, position, static_cast<float>(position));
   EXPECT_EQ(read_file("probe save b.dat"), binary);
   EXPECT_EQ(folder_entries(), (std::vector<std::string>{"probe save a.dat", "probe save b.dat"}));
 }
@@ -243,7 +254,8 @@ TEST(SaveGame, LongestSaveNamesStillSave) {
     EXPECT_EQ(d.row_trimmed(1), "game saved!");
     EXPECT_EQ(read_file(name + " save a.dat").substr(0, 8), "L1\r\nL2\r\n");
     EXPECT_EQ(read_file(name + " save b.dat").size(), 287u);
-    EXPECT_EQ(folder_entries(), (std::vector<std::string>{name + " save a.dat", name + " save b.dat"}));
+    EXPECT_EQ(folder_entries(),
+              (std::vector<std::string>{name + " save a.dat", name + " save b.dat"}));
   }
 }
 
@@ -253,7 +265,7 @@ TEST(SaveAndLoad, EveryFieldComesBackBitForBit) {
   name_save(saved, "round");
   // Numbers that no conversion keeps by chance.
   saved.player.hp = -0.0f;
-  saved.player.mp = std::bit_cast<float>(0x7fc12345u);  // NaN with a payload
+  saved.player.mp = std::bit_cast<float>(0x7fc12345u);    // NaN with a payload
   saved.player.gold = std::bit_cast<float>(0x00000001u);  // smallest subnormal
   saved.portal[18].wear_count = 3.4e38f;
   saved.spells[1].mp_cost = 0.1f;
@@ -282,10 +294,17 @@ TEST(SaveAndLoad, EveryFieldComesBackBitForBit) {
 
   const game::PlayerState &a = saved.player, &b = got.player;
   const std::pair<float, float> numbers[] = {
-      {a.level, b.level}, {a.hp, b.hp}, {a.max_hp, b.max_hp}, {a.mp, b.mp},
-      {a.max_mp, b.max_mp}, {a.attack_power, b.attack_power},
-      {a.defense_power, b.defense_power}, {a.gold, b.gold}, {a.blessings, b.blessings},
-      {a.armor_hp_bonus, b.armor_hp_bonus}, {a.armor_wear, b.armor_wear},
+      {a.level, b.level},
+      {a.hp, b.hp},
+      {a.max_hp, b.max_hp},
+      {a.mp, b.mp},
+      {a.max_mp, b.max_mp},
+      {a.attack_power, b.attack_power},
+      {a.defense_power, b.defense_power},
+      {a.gold, b.gold},
+      {a.blessings, b.blessings},
+      {a.armor_hp_bonus, b.armor_hp_bonus},
+      {a.armor_wear, b.armor_wear},
       {a.status_counter, b.status_counter},
       {saved.store.store_demolished, got.store.store_demolished},
       {saved.store.store_rebuild_progress, got.store.store_rebuild_progress}};

@@ -269,7 +269,8 @@ TEST(SaveFileKinds, LinksStayLinksAndTheirFilesAreReplaced) {
     EXPECT_EQ(save(hero(gold, "LEATHER"), nullptr).message, "game saved!");
     EXPECT_TRUE(std::filesystem::is_symlink(kPairFiles[0]));
     EXPECT_TRUE(std::filesystem::is_symlink(kPairFiles[1]));
-    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"hero save a.dat", "hero save b.dat", "store"}));
+    EXPECT_EQ(folder_entries(),
+              (std::vector<std::string>{"hero save a.dat", "hero save b.dat", "store"}));
     EXPECT_EQ(folder_entries("store"), (std::vector<std::string>{"a.dat", "b.dat"}));
     std::vector<std::string> boxes;
     EXPECT_EQ(next_start(&boxes).player.gold, gold);
@@ -304,7 +305,7 @@ TEST(SaveFileKinds, NamedPipesAreRefusedWithoutWaiting) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.front(), "Unhandled Error #70");
     EXPECT_EQ(d.row_trimmed(17), "game not saved!");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(c.pipe.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     const std::vector<std::string> expected =
@@ -336,7 +337,7 @@ TEST(CommitMarker, RoundTripKeepsEveryByteAndRejectsAnythingNotWhole) {
 // What settling does, by what it finds of each of two files.
 TEST(CommitMarker, SettlingPlans) {
   // had_old, staging: exists/new, target: exists/new, backup: exists/is the target
-  const EntryFacts staged{true, true, true, true, false, true, true};    // backup linked
+  const EntryFacts staged{true, true, true, true, false, true, true};     // backup linked
   const EntryFacts renamed{true, false, false, true, true, true, false};  // old kept as backup
   const EntryFacts fresh_renamed{false, false, false, true, true, false, false};
   const EntryFacts untouched{true, false, false, true, false, false, false};  // staging gone
@@ -353,14 +354,21 @@ TEST(CommitMarker, SettlingPlans) {
        {staged, staged},
        false,
        true,
-       {{PairStep::staging_to_target, 0}, {PairStep::staging_to_target, 1}, sync,
-        {PairStep::drop_backup, 0}, {PairStep::drop_backup, 1}, marker}},
+       {{PairStep::staging_to_target, 0},
+        {PairStep::staging_to_target, 1},
+        sync,
+        {PairStep::drop_backup, 0},
+        {PairStep::drop_backup, 1},
+        marker}},
       {"stopped between the renames: forward",
        {renamed, staged},
        false,
        true,
-       {{PairStep::staging_to_target, 1}, sync, {PairStep::drop_backup, 0},
-        {PairStep::drop_backup, 1}, marker}},
+       {{PairStep::staging_to_target, 1},
+        sync,
+        {PairStep::drop_backup, 0},
+        {PairStep::drop_backup, 1},
+        marker}},
       {"stopped after the renames: only tidying",
        {renamed, fresh_renamed},
        false,
@@ -375,20 +383,30 @@ TEST(CommitMarker, SettlingPlans) {
        {renamed, staged},
        true,
        false,
-       {{PairStep::remove_staging, 1}, {PairStep::restore_backup, 0}, {PairStep::drop_backup, 1},
-        sync, marker}},
+       {{PairStep::remove_staging, 1},
+        {PairStep::restore_backup, 0},
+        {PairStep::drop_backup, 1},
+        sync,
+        marker}},
       {"back over a file that was new",
        {fresh_renamed, staged},
        true,
        false,
-       {{PairStep::remove_staging, 1}, {PairStep::remove_target, 0}, {PairStep::drop_backup, 1},
-        sync, marker}},
+       {{PairStep::remove_staging, 1},
+        {PairStep::remove_target, 0},
+        {PairStep::drop_backup, 1},
+        sync,
+        marker}},
       {"old file moved aside instead of linked: back",
        {moved_aside, staged},
        true,
        false,
-       {{PairStep::remove_staging, 0}, {PairStep::remove_staging, 1},
-        {PairStep::restore_backup, 0}, {PairStep::drop_backup, 1}, sync, marker}},
+       {{PairStep::remove_staging, 0},
+        {PairStep::remove_staging, 1},
+        {PairStep::restore_backup, 0},
+        {PairStep::drop_backup, 1},
+        sync,
+        marker}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,9 +58,7 @@ inline game::HeldItem held(const std::string& name) {
   return {std::string(g.item_name), std::string(g.item_code), g.item_power};
 }
 
-inline int slot_index(char key) {
-  return static_cast<int>(std::string(game::kSlotKeys).find(key));
-}
+inline int slot_index(char key) { return static_cast<int>(std::string(game::kSlotKeys).find(key)); }
 
 inline const char* kMainScreenFirstLine = "create 3 spells";
 

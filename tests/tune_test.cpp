@@ -75,9 +75,8 @@ std::vector<StereoFrame> concat(std::initializer_list<std::vector<StereoFrame>> 
 
 TEST(Tone, TriangleWaveWithExactPeaksCutBeforeItsLastRisingZeroCrossing) {
   // 2,756.25 Hz moves the wave by exactly a quarter per frame: 16 frames a period.
-  const std::vector<std::int16_t> period = {0,      4095,   8191,   12287, 16383, 12287,
-                                            8191,   4095,   0,      -4095, -8191, -12287,
-                                            -16383, -12287, -8191,  -4095};
+  const std::vector<std::int16_t> period = {0, 4095,  8191,  12287,  16383,  12287,  8191,  4095,
+                                            0, -4095, -8191, -12287, -16383, -12287, -8191, -4095};
   const auto tone = console::tone_samples(2756.25, 0.01, 0.5);
   // 441 frames; rising crossings at frames 1, 17, ..., 433: cut to 433.
   ASSERT_EQ(tone.size(), 433u);
@@ -122,9 +121,8 @@ TEST(Tone, NotesOfTheGameTune) {
     EXPECT_TRUE(std::equal(tone.begin(), tone.end(), uncut.begin())) << n.letter;
     EXPECT_LE(uncut[tone.size() - 1].left, 0) << n.letter;
     EXPECT_GT(uncut[tone.size()].left, 0) << n.letter;
-    const auto peak = std::max_element(tone.begin(), tone.end(), [](auto x, auto y) {
-      return x.left < y.left;
-    });
+    const auto peak =
+        std::max_element(tone.begin(), tone.end(), [](auto x, auto y) { return x.left < y.left; });
     EXPECT_LE(peak->left, 16383) << n.letter;
     EXPECT_GT(peak->left, 16300) << n.letter;
     // f periods a second: one rising crossing per period.
@@ -235,8 +233,8 @@ TEST_F(Sound, ShortSoundsArePaddedInFrontOnlyWhenTheStreamStartsFresh) {
   rt.sound_queue(third, false);
   EXPECT_EQ(rt.sound().blocks_waiting(), 2u);
 
-  EXPECT_EQ(drain(), stored(concat({silence(3096), first, second, silence(3096),
-                                    silence(4086), third})));
+  EXPECT_EQ(drain(),
+            stored(concat({silence(3096), first, second, silence(3096), silence(4086), third})));
 }
 
 TEST_F(Sound, FeedingFillsFourBuffersAndReusesFinishedOnes) {

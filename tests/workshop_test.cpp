@@ -24,10 +24,18 @@ void choose_type(game::SpellDraft& draft, const char* code, const char* label, f
 TEST(SpellTypeScreen, ShowsTheTypesAndTakesOne) {
   testkit::GameDriver d;
   d.start_until({choose_spell_type}, {main_screen});
-  const std::vector<std::string> expected = {
-      "====choose type=============", "1 - healing", "2 - reviving", "3 - attacking",
-      "4 - poisoning", "5 - absorbing", "6 - put to sleep", "7 - confusing",
-      "================", "----------------------------", "8 - back to main screen", ""};
+  const std::vector<std::string> expected = {"====choose type=============",
+                                             "1 - healing",
+                                             "2 - reviving",
+                                             "3 - attacking",
+                                             "4 - poisoning",
+                                             "5 - absorbing",
+                                             "6 - put to sleep",
+                                             "7 - confusing",
+                                             "================",
+                                             "----------------------------",
+                                             "8 - back to main screen",
+                                             ""};
   for (std::size_t r = 0; r < expected.size(); ++r) {
     EXPECT_EQ(d.row_trimmed(static_cast<int>(r) + 1), expected[r]) << "row " << r + 1;
   }
@@ -90,15 +98,12 @@ TEST(SpellWorkshop, PowerCostAtTheTierEdges) {
     float power_cost;
   };
   const Case cases[] = {
-      {"hea", 10, "500", 500, 0},       {"hea", 10, "500.5", 500.5, 5},
-      {"hea", 10, "750", 750, 5},       {"hea", 10, "7000", 7000, 65},
-      {"hea", 10, "10000", 10000, 70},  {"hea", 10, "", 0, 0},
-      {"att", 25, "-40", -40, 0},       {"rev", 75, "101", 101, 5},
-      {"rev", 75, "1000", 1000, 50},    {"poi", 35, "300", 300, 20},
-      {"poi", 35, "500", 500, 35},      {"abs", 35, "651", 651, 40},
-      {"sle", 25, "3", 3, 0},           {"sle", 25, "4", 4, 25},
-      {"sle", 25, "22", 22, 75},        {"con", 50, "17.5", 17.5, 35},
-      {"con", 50, "2.5", 2.5, 0},
+      {"hea", 10, "500", 500, 0},    {"hea", 10, "500.5", 500.5, 5},  {"hea", 10, "750", 750, 5},
+      {"hea", 10, "7000", 7000, 65}, {"hea", 10, "10000", 10000, 70}, {"hea", 10, "", 0, 0},
+      {"att", 25, "-40", -40, 0},    {"rev", 75, "101", 101, 5},      {"rev", 75, "1000", 1000, 50},
+      {"poi", 35, "300", 300, 20},   {"poi", 35, "500", 500, 35},     {"abs", 35, "651", 651, 40},
+      {"sle", 25, "3", 3, 0},        {"sle", 25, "4", 4, 25},         {"sle", 25, "22", 22, 75},
+      {"con", 50, "17.5", 17.5, 35}, {"con", 50, "2.5", 2.5, 0},
   };
   for (const Case& c : cases) {
     const std::string name = std::string(c.code) + " " + c.typed;

@@ -183,14 +183,15 @@ class Player {
   const Page& press(const std::string& keys) {
     const std::string before = look().text();
     client_.type(keys);
-    client_.wait_page(window_, [&](const Page& p) { return p.text() != before; }, 7s);
+    client_.wait_page(
+        window_, [&](const Page& p) { return p.text() != before; }, 7s);
     return look();
   }
 
   // Waits for a page passing `done`; messages in the way are cut short
   // unless a typed line follows, which would take the key.
-  ::testing::AssertionResult reach(const std::function<bool(const Page&)>& done,
-                                   bool skip = true, milliseconds timeout = 30s) {
+  ::testing::AssertionResult reach(const std::function<bool(const Page&)>& done, bool skip = true,
+                                   milliseconds timeout = 30s) {
     const auto end = Clock::now() + timeout;
     std::string skipped;
     while (Clock::now() < end) {
@@ -205,8 +206,8 @@ class Player {
 
   // Types a line once the page shows its prompt.
   ::testing::AssertionResult answer(const std::string& prompt, const std::string& line) {
-    if (!client_.wait_page(window_, [&](const Page& p) { return shows_prompt(p, prompt); }, 20s,
-                           &page_)) {
+    if (!client_.wait_page(
+            window_, [&](const Page& p) { return shows_prompt(p, prompt); }, 20s, &page_)) {
       return ::testing::AssertionFailure() << "no \"" << prompt << "\"; page:\n" << page_.text();
     }
     client_.type(line + "\r");
@@ -222,7 +223,8 @@ class Player {
     Outcome outcome = Outcome::unclear;
     std::string acted_on;
     for (int step = 0; step < 400; ++step) {
-      client_.wait_page(window_, [&](const Page& p) { return p.text() != acted_on; }, 7s);
+      client_.wait_page(
+          window_, [&](const Page& p) { return p.text() != acted_on; }, 7s);
       const Page& p = look();
       if (on_main_screen(p)) break;
       if (p.row(1) == "enemy is defeated!" && shows(p, "press any key to continue!")) {
@@ -328,7 +330,6 @@ class Playthrough : public ::testing::Test {
   std::unique_ptr<Client> client;
 };
 
-
 struct SpellOrder {
   std::string type_key, label, power_prompt, power, name;
   double min_cost, max_cost;  // the cost has a random part
@@ -411,12 +412,12 @@ TEST_F(Playthrough, NewPlayerBuildsShopsFightsLevelsUpSavesAndLoadsBack) {
     EXPECT_LE(cost[i], order.max_cost);
     ASSERT_TRUE(pl.answer("enter name for spell", order.name));
     ASSERT_TRUE(pl.answer("are you sure you want to name it this (y=yes)", "y"));
-    ASSERT_TRUE(pl.reach([](const Page& p) { return shows(p, "choose position") && shows(p, "3 -"); }));
+    ASSERT_TRUE(
+        pl.reach([](const Page& p) { return shows(p, "choose position") && shows(p, "3 -"); }));
     pl.press(std::to_string(i + 1));
     ASSERT_TRUE(pl.reach(on_main_screen));
-    EXPECT_EQ(pl.page().row(5 + i), "spell " + std::to_string(i + 1) + ":" + order.name +
-                                        "|type:" + order.label + " needs: " +
-                                        number_text(cost[i]) + " MP");
+    EXPECT_EQ(pl.page().row(5 + i), "spell " + std::to_string(i + 1) + ":" + order.name + "|type:" +
+                                        order.label + " needs: " + number_text(cost[i]) + " MP");
   }
 
   // The shop: a potion into slot q, an elixir into slot w.
@@ -455,9 +456,9 @@ TEST_F(Playthrough, NewPlayerBuildsShopsFightsLevelsUpSavesAndLoadsBack) {
   ASSERT_NO_FATAL_FAILURE(
       use_item(pl, "q", [](const Page& p) { return shows(p, "health restored!"); }));
   const std::string after = pl.stats();
-  EXPECT_TRUE(starts_with(after.substr(after.find("HP:")),
-                          "HP: " + number_text(std::min(hp[0] + 700, hp[1])) + " / " +
-                              number_text(hp[1])))
+  EXPECT_TRUE(
+      starts_with(after.substr(after.find("HP:")),
+                  "HP: " + number_text(std::min(hp[0] + 700, hp[1])) + " / " + number_text(hp[1])))
       << before << after;
 
   // Escapes: one in three on layer 2 at level 0, always on layer 1.
@@ -556,8 +557,18 @@ void write_save(const fs::path& folder, const std::string& name,
 TEST_F(Playthrough, StrongSaveBeatsSatanToTheEndWithTheTune) {
   // Level 24 with an attack past satan's 65500 health.
   write_save(program.folder(), "victor", {"MANGA ARMOR", "fire", "att", "attacking"},
-             {{4, 24}, {8, 48800}, {12, 48800}, {16, 3000}, {20, 3000}, {24, 3000},
-              {28, 3800}, {32, 9000}, {36, 100}, {152, 1300}, {156, 70000}, {256, 54321}});
+             {{4, 24},
+              {8, 48800},
+              {12, 48800},
+              {16, 3000},
+              {20, 3000},
+              {24, 3000},
+              {28, 3800},
+              {32, 9000},
+              {36, 100},
+              {152, 1300},
+              {156, 70000},
+              {256, 54321}});
   const std::string wav = (program.folder() / "elsewhere" / "tune.wav").string();
   const std::string conf = (program.folder() / "elsewhere" / "alsoft.conf").string();
   std::ofstream(conf) << wav_notes::wave_config(wav);
@@ -569,8 +580,9 @@ TEST_F(Playthrough, StrongSaveBeatsSatanToTheEndWithTheTune) {
   Player& pl = *player;
   ASSERT_TRUE(pl.reach(on_main_screen));
   EXPECT_EQ(pl.page().row(5), "spell 1:fire|type:attacking needs: 100 MP");
-  EXPECT_EQ(pl.stats(), "player level: 24\nHP: 48800 / 48800 /w MANGA ARMOR\nMP: 3000 / 3000\n"
-                        "AP: 70000\nDP: 3000\n");
+  EXPECT_EQ(pl.stats(),
+            "player level: 24\nHP: 48800 / 48800 /w MANGA ARMOR\nMP: 3000 / 3000\n"
+            "AP: 70000\nDP: 3000\n");
   pl.press("5");
   ASSERT_TRUE(pl.reach(on_portal_screen));
   pl.press("5");
@@ -586,8 +598,8 @@ TEST_F(Playthrough, StrongSaveBeatsSatanToTheEndWithTheTune) {
   EXPECT_EQ(pl.page().at(3, 2).character, ' ');
   client->type("7\r");
   ASSERT_TRUE(pl.reach(
-      [&](const Page& p) { return closing(p) && p.row(25) == "Press any key to continue"; },
-      false, 20s));
+      [&](const Page& p) { return closing(p) && p.row(25) == "Press any key to continue"; }, false,
+      20s));
   EXPECT_EQ(pl.page().row(3), "? 7");
 
   // The tune has sounded to its end before the key ends the program.

@@ -47,7 +47,8 @@ class ProgramTest : public ::testing::Test {
   // The page keeps passing `kept` for `time`.
   ::testing::AssertionResult stays(Window w, const PageTest& kept, milliseconds time) {
     Page last;
-    if (!client->wait_page(w, [&](const Page& p) { return !kept(p); }, time, &last)) {
+    if (!client->wait_page(
+            w, [&](const Page& p) { return !kept(p); }, time, &last)) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "page changed to:\n" << last.text();
@@ -219,7 +220,8 @@ TEST_F(ProgramTest, PauseHaltsTheGameAndTheNextKeyOnlyResumes) {
   client->type("7");
   EXPECT_TRUE(stays(w, on_main_screen, 1s));
   client->type("7");
-  EXPECT_TRUE(reaches(w, [](const Page& p) { return p.row(1).rfind("player level:", 0) == 0; }, 10s));
+  EXPECT_TRUE(reaches(
+      w, [](const Page& p) { return p.row(1).rfind("player level:", 0) == 0; }, 10s));
 }
 
 void write_short_text_save(const fs::path& folder) {
@@ -307,7 +309,8 @@ bool has_white(Client& c, Window w, int top, int bottom) {
   if (image == nullptr) return false;
   bool found = false;
   for (int y = 0; y < bottom - top && !found; ++y) {
-    for (int x = 0; x < 1024 && !found; ++x) found = (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
+    for (int x = 0; x < 1024 && !found; ++x)
+      found = (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
   }
   XDestroyImage(image);
   return found;

@@ -35,7 +35,8 @@ bool shows(const Page& p, const std::string& text) {
   return false;
 }
 bool on_shop_screen(const Page& p) {
-  return p.row(1).starts_with("==========shop") && p.text().find("gold you have:") != std::string::npos;
+  return p.row(1).starts_with("==========shop") &&
+         p.text().find("gold you have:") != std::string::npos;
 }
 bool on_put_screen(const Page& p) { return p.row(1).starts_with("put where in portal"); }
 
@@ -87,7 +88,8 @@ class SaveTest : public ::testing::Test {
     if (!w) return ::testing::AssertionFailure() << "no window: " << program.stderr_text();
     window = *w;
     client->focus(window);
-    if (auto r = reaches([](const Page& p) { return p.row(1) == "enter a save player name?"; }); !r) {
+    if (auto r = reaches([](const Page& p) { return p.row(1) == "enter a save player name?"; });
+        !r) {
       return r;
     }
     client->type("hero\r");

@@ -15,11 +15,11 @@ extern "C" int fsync(int fd) {
   char path[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
-  if (ms != nullptr && n > 0 && std::string(path, static_cast<std::size_t>(n)).find("hellgate-e2e-") != std::string::npos) {
+  if (ms != nullptr && n > 0 &&
+      std::string(path, static_cast<std::size_t>(n)).find("hellgate-e2e-") != std::string::npos) {
     const long wait_ms = std::atol(ms);
     timespec t{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0) {
-    }
+    while (nanosleep(&t, &t) != 0) {}
   }
   return real(fd);
 }

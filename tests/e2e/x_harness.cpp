@@ -65,9 +65,9 @@ VirtualServer::VirtualServer(std::vector<std::string> extra_args) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    std::vector<std::string> args = {"Xvfb",       "-displayfd", std::to_string(fds[1]),
-                                     "-screen",    "0",          "1024x768x24",
-                                     "-nolisten",  "tcp",        "-noreset"};
+    std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                     "-screen",   "0",          "1024x768x24",
+                                     "-nolisten", "tcp",        "-noreset"};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -340,8 +340,8 @@ std::optional<Page> Client::read_page(Window w) {
   return decode_page(pixels);
 }
 
-bool Client::wait_page(Window w, const std::function<bool(const Page&)>& done,
-                       milliseconds timeout, Page* last) {
+bool Client::wait_page(Window w, const std::function<bool(const Page&)>& done, milliseconds timeout,
+                       Page* last) {
   return wait_until(
       [&] {
         const auto page = read_page(w);

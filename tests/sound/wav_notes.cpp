@@ -109,10 +109,12 @@ std::string tune_faults(const std::vector<Note>& notes) {
   constexpr double kToleranceS = 0.003;
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const double tone_s = static_cast<double>(notes[i].end - notes[i].start) / kRateHz;
-    if (std::abs(tone_s - 0.4370) > kToleranceS) faults << "note " << i << ": tone " << tone_s << " s\n";
+    if (std::abs(tone_s - 0.4370) > kToleranceS)
+      faults << "note " << i << ": tone " << tone_s << " s\n";
     if (i + 1 == notes.size()) break;
     const double note_s = static_cast<double>(notes[i + 1].start - notes[i].start) / kRateHz;
-    if (std::abs(note_s - 0.4995) > kToleranceS) faults << "note " << i << ": next after " << note_s << " s\n";
+    if (std::abs(note_s - 0.4995) > kToleranceS)
+      faults << "note " << i << ": next after " << note_s << " s\n";
   }
   return faults.str();
 }

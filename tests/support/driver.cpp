@@ -278,9 +278,7 @@ std::string Driver::screen_text() const {
 }
 
 int Driver::foreground(int r, int c) const { return rt_.snapshot().at(r, c).attribute & 15; }
-int Driver::background(int r, int c) const {
-  return (rt_.snapshot().at(r, c).attribute >> 4) & 7;
-}
+int Driver::background(int r, int c) const { return (rt_.snapshot().at(r, c).attribute >> 4) & 7; }
 
 // ---- TempFolder ------------------------------------------------------------------------
 

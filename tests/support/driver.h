@@ -83,7 +83,7 @@ class Driver {
   void settle();
 
   // Key-downs as the window delivers them, each followed by settle().
-  void press(char c);  // printable characters, ' ', '\r', '\b', '\t', '\x1b'
+  void press(char c);                  // printable characters, ' ', '\r', '\b', '\t', '\x1b'
   void type(const std::string& text);  // press() for each character
   void press_key(console::Key key, bool shift = false, bool ctrl = false, bool alt = false);
   void press_event(const console::KeyEvent& event);
@@ -101,7 +101,7 @@ class Driver {
   std::string row(int r) const;  // 80 characters
   std::string row_trimmed(int r) const;
   std::vector<std::string> rows_trimmed() const;  // 25 rows
-  std::string screen_text() const;  // rows joined by '\n', trailing blanks trimmed
+  std::string screen_text() const;                // rows joined by '\n', trailing blanks trimmed
   int foreground(int r, int c) const;
   int background(int r, int c) const;
 
