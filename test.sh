@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, then
-# the tests again under AddressSanitizer + UndefinedBehaviorSanitizer and
-# under ThreadSanitizer.
+# Installs what is missing, checks the formatting, builds with warnings as
+# errors, and runs every test: the normal build (and its permission tests
+# again as an unprivileged user when run as root), the tests again under
+# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer, and
+# short fuzzing runs.
 set -uo pipefail
 cd "$(dirname "$0")"
 tools/install-deps || exit 1
@@ -63,6 +65,14 @@ run_permission_tests() {  # build dir
 }
 
 mkdir -p build-test
+echo "== formatting"
+if git ls-files '*.cpp' '*.h' | xargs clang-format --style=file --dry-run --Werror \
+    >build-test/format.log 2>&1; then
+  echo "clang-format: the tree is formatted"
+  passed=$((passed + 1))
+else
+  head -n 40 build-test/format.log; failed=$((failed + 1)); status=1
+fi
 run_suite "tests" build-test/main
 [ "$(id -u)" -eq 0 ] && run_permission_tests build-test/main
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
