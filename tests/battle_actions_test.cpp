@@ -5,8 +5,10 @@
 
 namespace {
 
+using battletest::kSpellRefusals;
 using battletest::prepare_fight;
 using battletest::spell;
+using battletest::SpellRefusal;
 
 // Rows under the battle screen's menu.
 constexpr int kFirstText = 9;
@@ -134,17 +136,7 @@ TEST(PlayerSpell, SatanDoesNotSleep) {
 // A revive spell and a spell the player cannot pay are refused with a pause,
 // and the round starts again (a poisoned player is hurt again).
 TEST(PlayerSpell, RefusalsStartTheRoundAgain) {
-  struct Case {
-    const char* name;
-    const char* type;
-    float cost;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"revive", "rev", 10, "you don't use a revive spell like this"},
-      {"too little magic", "att", 41, "you don't have enough magic power to use that spell"},
-  };
-  for (const Case& c : cases) {
+  for (const SpellRefusal& c : kSpellRefusals) {
     SCOPED_TRACE(c.name);
     testkit::GameDriver d;
     prepare_fight(d.state);

@@ -121,4 +121,17 @@ class SteppingClock : public console::TimeSource, public console::MessageBoxes {
   std::uint32_t now_ms_ = 0;
 };
 
+// The spells a fight refuses before casting, with the player's 40 magic
+// points: the spell in position 3, and the refusal's text.
+struct SpellRefusal {
+  const char* name;
+  const char* type;
+  float cost;
+  const char* text;
+};
+inline constexpr SpellRefusal kSpellRefusals[] = {
+    {"revive", "rev", 10, "you don't use a revive spell like this"},
+    {"too little magic", "att", 41, "you don't have enough magic power to use that spell"},
+};
+
 }  // namespace battletest

@@ -12,8 +12,10 @@
 
 namespace {
 
+using battletest::kSpellRefusals;
 using battletest::prepare_fight;
 using battletest::spell;
+using battletest::SpellRefusal;
 
 // ---- every number of the 56 rows and satan's record -------------------------
 
@@ -227,17 +229,7 @@ TEST(PsychopathRules, ThePlayerMovesAfterItsSpell) {
 // A refused spell starts the round again, and against the psychopath that
 // is the enemy's move.
 TEST(PsychopathRules, ARefusedSpellGivesItTheMove) {
-  struct Case {
-    const char* name;
-    const char* type;
-    float cost;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"revive", "rev", 10, "you don't use a revive spell like this"},
-      {"too little magic", "att", 41, "you don't have enough magic power to use that spell"},
-  };
-  for (const Case& c : cases) {
+  for (const SpellRefusal& c : kSpellRefusals) {
     SCOPED_TRACE(c.name);
     testkit::GameDriver d;
     prepare_fight(d.state);
