@@ -414,20 +414,35 @@ TEST(SaveGame, FailureShowsItsBoxesThenGameNotSaved) {
   EXPECT_EQ(run.d.row_trimmed(1), "create 3 spells");
 }
 
+// The window closes at the first box, or while Pause halts the save after it.
 TEST(SaveGame, StopDuringASaveWaitsUntilTheSaveIsOver) {
-  FailingSave run;
-  ASSERT_TRUE(run.d.open_box());
-  // The window closes while the first box is open.
-  console::RunControl& control = run.d.runtime().control;
-  control.request_close();
-  control.request_stop();
-  run.d.answer_box(true);
-  EXPECT_FALSE(run.d.finished());
-  EXPECT_EQ(run.d.answer_all_boxes().size(), 59u);  // the save went on to its end
-  EXPECT_TRUE(run.d.finished());
-  EXPECT_TRUE(run.d.parked());
-  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"f save a.dat", "f save b.dat"}));
-  EXPECT_EQ(read_file("f save b.dat"), run.old_binary);
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "closed while paused after the first box" : "closed at the first box");
+    FailingSave run;
+    ASSERT_TRUE(run.d.open_box());
+    const auto close_window = [&] {
+      console::RunControl& control = run.d.runtime().control;
+      control.request_close();
+      control.request_stop();
+      run.d.clock().kick();
+      run.d.settle();
+    };
+    if (paused) {
+      run.d.press_key(console::Key::Pause);
+      run.d.answer_box(true);
+      EXPECT_FALSE(run.d.open_box());  // halted at the next check
+      close_window();
+    } else {
+      close_window();
+      run.d.answer_box(true);
+    }
+    EXPECT_FALSE(run.d.finished());
+    EXPECT_EQ(run.d.answer_all_boxes().size(), 59u);  // the save went on to its end
+    EXPECT_TRUE(run.d.finished());
+    EXPECT_TRUE(run.d.parked());
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"f save a.dat", "f save b.dat"}));
+    EXPECT_EQ(read_file("f save b.dat"), run.old_binary);
+  }
 }
 
 // Each missing text field names its own step: the step of its statement in
