@@ -75,6 +75,48 @@ std::string error_box_text(unsigned step, const std::string& message) {
   return "Line: " + std::to_string(step) + " (in main module)\n" + message + "\nContinue?";
 }
 
+// The steps of statements of the save files' source in the order they run,
+// each named by how its line begins; a loop's statements pass by pass.
+struct SaveFileSteps {
+  const std::string file = "game/save_files.cpp";
+  std::vector<unsigned> steps;
+
+  SaveFileSteps& add(const char* statement) {
+    steps.push_back(console::step_number(file, line_of(file, statement)));
+    return *this;
+  }
+  SaveFileSteps& add_loop(const char* head, int passes, std::vector<const char*> statements) {
+    const console::Runtime::Loc loop{file.c_str(), line_of(file, head)};
+    for (int pass = 0; pass < passes; ++pass) {
+      for (const char* statement : statements) {
+        steps.push_back(loop.pass(pass, line_of(file, statement)).step());
+      }
+    }
+    return *this;
+  }
+  // The box of each step, all failing with `message`.
+  std::vector<std::string> boxes(const std::string& message) const {
+    std::vector<std::string> texts;
+    for (unsigned step : steps) texts.push_back(error_box_text(step, message));
+    return texts;
+  }
+};
+
+// The steps the boxes name rise box by box from box `first` (counted from 0).
+void expect_rising_steps(const std::vector<std::string>& texts, std::size_t first = 0) {
+  const auto step = [](const std::string& text) { return std::stoul(text.substr(6)); };
+  for (std::size_t k = first + 1; k < texts.size(); ++k) {
+    EXPECT_LT(step(texts[k - 1]), step(texts[k])) << "box " << k + 1 << " after " << texts[k - 1];
+  }
+}
+
+// A text save file that holds every text field.
+std::string full_text_file() {
+  std::string text;
+  for (int line = 1; line <= 59; ++line) text += "T" + std::to_string(line) + "\r\n";
+  return text;
+}
+
 // The positions of the binary save file the game writes.
 std::vector<long> written_positions() {
   std::vector<long> positions;
@@ -414,20 +456,35 @@ TEST(SaveGame, FailureShowsItsBoxesThenGameNotSaved) {
   EXPECT_EQ(run.d.row_trimmed(1), "create 3 spells");
 }
 
+// The window closes at the first box, or while Pause halts the save after it.
 TEST(SaveGame, StopDuringASaveWaitsUntilTheSaveIsOver) {
-  FailingSave run;
-  ASSERT_TRUE(run.d.open_box());
-  // The window closes while the first box is open.
-  console::RunControl& control = run.d.runtime().control;
-  control.request_close();
-  control.request_stop();
-  run.d.answer_box(true);
-  EXPECT_FALSE(run.d.finished());
-  EXPECT_EQ(run.d.answer_all_boxes().size(), 59u);  // the save went on to its end
-  EXPECT_TRUE(run.d.finished());
-  EXPECT_TRUE(run.d.parked());
-  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"f save a.dat", "f save b.dat"}));
-  EXPECT_EQ(read_file("f save b.dat"), run.old_binary);
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "closed while paused after the first box" : "closed at the first box");
+    FailingSave run;
+    ASSERT_TRUE(run.d.open_box());
+    const auto close_window = [&] {
+      console::RunControl& control = run.d.runtime().control;
+      control.request_close();
+      control.request_stop();
+      run.d.clock().kick();
+      run.d.settle();
+    };
+    if (paused) {
+      run.d.press_key(console::Key::Pause);
+      run.d.answer_box(true);
+      EXPECT_FALSE(run.d.open_box());  // halted at the next check
+      close_window();
+    } else {
+      close_window();
+      run.d.answer_box(true);
+    }
+    EXPECT_FALSE(run.d.finished());
+    EXPECT_EQ(run.d.answer_all_boxes().size(), 59u);  // the save went on to its end
+    EXPECT_TRUE(run.d.finished());
+    EXPECT_TRUE(run.d.parked());
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"f save a.dat", "f save b.dat"}));
+    EXPECT_EQ(read_file("f save b.dat"), run.old_binary);
+  }
 }
 
 // Each missing text field names its own step: the step of its statement in
@@ -445,29 +502,65 @@ TEST(LoadGame, ShortTextFileNamesTheStepOfEachMissingField) {
     texts.push_back(box->text);
     d.answer_box(true);
   }
-  const std::string walk = "game/save_files.cpp";
-  std::vector<unsigned> steps;
-  const auto add_loop = [&](const char* head, int passes, std::vector<const char*> statements) {
-    const console::Runtime::Loc loop{walk.c_str(), line_of(walk, head)};
-    for (int pass = 0; pass < passes; ++pass) {
-      for (const char* statement : statements) {
-        steps.push_back(loop.pass(pass, line_of(walk, statement)).step());
-      }
-    }
-  };
-  add_loop("const Loc spell_loop", 3,
-           {"io.text(spell.name", "io.text(spell.type_code", "io.text(spell.type_label"});
-  add_loop("const Loc portal_loop", 24, {"io.text(slot.item_name", "io.text(slot.item_code"});
-  steps.push_back(console::step_number(walk, line_of(walk, "io.text(p.status_effect)")));
-  std::vector<std::string> expected;
-  for (unsigned step : steps) expected.push_back(error_box_text(step, "Input past end of file"));
+  const std::vector<std::string> expected =
+      SaveFileSteps()
+          .add_loop("const Loc spell_loop", 3,
+                    {"io.text(spell.name", "io.text(spell.type_code", "io.text(spell.type_label"})
+          .add_loop("const Loc portal_loop", 24,
+                    {"io.text(slot.item_name", "io.text(slot.item_code"})
+          .add("io.text(p.status_effect)")
+          .boxes("Input past end of file");
   EXPECT_EQ(texts, expected);
   ASSERT_EQ(texts.size(), 58u);  // every text field but the armor name the file holds
-  for (std::size_t k = 1; k < texts.size(); ++k) {
-    EXPECT_LT(std::stoul(texts[k - 1].substr(6)), std::stoul(texts[k].substr(6)))
-        << "box " << k + 1 << " after " << texts[k - 1];
-  }
+  expect_rising_steps(texts);
   EXPECT_EQ(d.state.player.armor_name, "T1");
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+}
+
+// A binary save file that cannot be opened fails every number field's read,
+// each in a box naming its own step, after the box of the open.
+TEST(LoadGame, UnopenableBinaryFileNamesTheStepOfEachNumberField) {
+  TempFolder folder;
+  write_file("l save a.dat", full_text_file());
+  std::filesystem::create_directory("l save b.dat");
+  GameDriver d;
+  d.start_game();
+  d.type("l\r");
+  std::vector<std::string> titles, texts;
+  while (auto box = d.open_box()) {
+    titles.push_back(box->title);
+    texts.push_back(box->text);
+    d.answer_box(true);
+  }
+  const std::vector<std::string> reads =
+      SaveFileSteps()
+          .add("io.number(p.level,")
+          .add("io.number(p.max_hp,")
+          .add("io.number(p.hp,")
+          .add("io.number(p.max_mp,")
+          .add("io.number(p.mp,")
+          .add("io.number(p.defense_power,")
+          .add("io.number(p.gold,")
+          .add("io.number(p.armor_hp_bonus,")
+          .add_loop("const Loc spell_loop", 3, {"io.number(spell.power", "io.number(spell.mp_cost"})
+          .add_loop("const Loc portal_loop", 24, {"io.number(slot.item_power"})
+          .add("io.number(p.blessings,")
+          .add("io.number(p.attack_power,")
+          .add("io.number(s.store.store_demolished,")
+          .add("io.number(s.store.store_rebuild_progress,")
+          .add("io.number(p.status_counter,")
+          .add_loop("const Loc wear_loop", 24, {"io.number(s.portal[k].wear_count"})
+          .add("io.number(p.armor_wear,")
+          .boxes("Bad file name or number");
+  std::vector<std::string> expected =
+      SaveFileSteps().add("g.rt.open(files.binary_save_path").boxes("Permission denied");
+  expected.insert(expected.end(), reads.begin(), reads.end());
+  EXPECT_EQ(texts, expected);
+  ASSERT_EQ(texts.size(), 69u);
+  EXPECT_EQ(titles.front(), "Unhandled Error #70");
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Unhandled Error #52"), 68);
+  expect_rising_steps(texts, 1);  // the reads; the open comes after them in the source
+  EXPECT_EQ(d.state.player.status_effect, "T59");
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
 }
 
@@ -485,11 +578,6 @@ struct FailingStatementCase {
 };
 
 TEST(SaveFileErrors, EachBoxNamesTheStepOfTheFailingStatement) {
-  const std::string full_text = [] {
-    std::string text;
-    for (int line = 1; line <= 59; ++line) text += "T" + std::to_string(line) + "\r\n";
-    return text;
-  }();
   const FailingStatementCase cases[] = {
       {"a new game whose binary save file is a folder",
        [](GameDriver& d) {
@@ -502,8 +590,8 @@ TEST(SaveFileErrors, EachBoxNamesTheStepOfTheFailingStatement) {
         {52, "game/start_game.cpp", "g.rt.put(at::kBinaryFile, at::kLevel,",
          "Bad file name or number"}}},
       {"a load whose binary save file is a folder",
-       [&](GameDriver& d) {
-         write_file("l save a.dat", full_text);
+       [](GameDriver& d) {
+         write_file("l save a.dat", full_text_file());
          std::filesystem::create_directory("l save b.dat");
          d.start_game();
          d.type("l\r");
