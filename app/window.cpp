@@ -38,6 +38,7 @@ struct WindowState {
   int window_x = 0;                         // the window view's position
   int window_y = 0;
   bool present_pending = true;
+  bool closed = false;  // freeglut has destroyed the window
   int width_px = kFrameWidthPx;
   int height_px = kFrameHeightPx;
   GLuint texture = 0;
@@ -201,13 +202,21 @@ void on_reshape(int w, int h) {
   glutPostRedisplay();
 }
 
-void on_close() { state->rt->control.request_close(); }
+// Freeglut destroys the window right after this, while it handles the close
+// message, and then runs the timers that are due in the same pass.
+void on_close() {
+  state->closed = true;
+  state->rt->control.request_close();
+}
 
 void on_key(const console::KeyEvent& event) {
   if (state->rt->key_down(event)) step_view();
 }
 
 void on_timer(int) {
+  // Keys, view steps and presents need the window; glutMainLoop returns at
+  // the end of the pass that destroyed it.
+  if (state->closed) return;
   state->keys.drain(on_key);
   if (!state->rt->control.suspended() &&
       (state->frames->has_new_frame() || state->present_pending)) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>  // before Xlib, whose None macro it cannot take
 
 #include <signal.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -151,6 +153,72 @@ TEST_F(SaveTest, ClosingTheWindowLetsTheSaveFinishThenEndsWithStatusZero) {
   EXPECT_EQ(*status, 0) << program.stderr_text();
   expect_first_save_whole();
 }
+
+// Freeglut destroys the window on the close message and runs the timers that
+// are due in the same pass: the redraw timer then takes a queued Alt+Enter and
+// presents the new view, with no window left to act on. The parameter is the
+// Alt+Enters pressed before the save: from the window view the step resizes
+// the window, from a full-screen view it only asks for the present.
+class CloseWithRedrawDueTest : public SaveTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Stops the program at a moment its window thread waits in freeglut's
+  // select() for the next event or timer, so that whatever is queued while it
+  // is stopped is handled in one pass of the event loop on resuming. Nullopt
+  // when the thread's system call cannot be read; false when no stop landed.
+  std::optional<bool> stop_while_window_thread_waits() {
+    const fs::path task =
+        fs::path("/proc") / std::to_string(program.pid()) / "task" / std::to_string(program.pid());
+    const auto stopped = [&] {
+      const std::string stat = read_bytes(task / "stat");
+      const auto end = stat.rfind(')');
+      return end != std::string::npos && stat.compare(end, 3, ") T") == 0;
+    };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      program.signal(SIGSTOP);
+      for (int ms = 0; !stopped(); ++ms) {
+        if (ms == 2000) return false;
+        std::this_thread::sleep_for(1ms);
+      }
+      long call = -1;
+      if (!(std::ifstream(task / "syscall") >> call)) {
+        program.signal(SIGCONT);
+        return std::nullopt;
+      }
+      bool waits = call == SYS_pselect6;
+#ifdef SYS_select
+      waits = waits || call == SYS_select;
+#endif
+      if (waits) return true;
+      program.signal(SIGCONT);
+      std::this_thread::sleep_for(milliseconds(3 + attempt % 7));  // time to go on
+    }
+    return false;
+  }
+};
+
+TEST_P(CloseWithRedrawDueTest, LetsTheSaveFinishThenEndsWithStatusZero) {
+  ASSERT_TRUE(start_hero());
+  for (int i = 0; i < GetParam(); ++i) client->press(XK_Return, {XK_Alt_L});
+  ASSERT_TRUE(begin_save());
+  const std::optional<bool> stopped = stop_while_window_thread_waits();
+  if (!stopped) GTEST_SKIP() << "the window thread's system call cannot be read from /proc";
+  ASSERT_TRUE(*stopped) << "the program never stopped while its window thread waited";
+  ASSERT_TRUE(fs::exists(program.folder() / (kPair[0] + ".new"))) << "the save is over";
+  client->press(XK_Return, {XK_Alt_L});
+  client->request_close(window);
+  XSync(client->display(), False);
+  std::this_thread::sleep_for(50ms);  // the 12 ms redraw timer falls due
+  program.signal(SIGCONT);
+  const auto status = program.wait_exit(20s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(*status, 0) << program.stderr_text();
+  expect_first_save_whole();
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, CloseWithRedrawDueTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? "FromTheWindowView" : "FromAFullScreenView";
+                         });
 
 TEST_F(SaveTest, LosingTheXServerLetsTheSaveFinishThenEndsWithStatusOne) {
   ASSERT_TRUE(start_hero());

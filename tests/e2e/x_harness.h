@@ -55,6 +55,7 @@ class Program {
   // The exit status once the process has ended within `timeout` (-signal when killed).
   std::optional<int> wait_exit(milliseconds timeout);
   bool running();
+  int pid() const { return pid_; }
   // Sends `signal` to the program's process group.
   void signal(int signal);
   std::string stderr_text() const;
