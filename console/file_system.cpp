@@ -1,6 +1,7 @@
 #include "console/file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ class PosixFileSystem final : public FileSystem {
   int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
   int sync(int fd) override { return ::fsync(fd); }
   int close(int fd) override { return ::close(fd); }
+  int lock(int fd) override {
+    int result;
+    do {
+      result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result;
+  }
   int rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str());
   }
@@ -55,6 +63,32 @@ class PosixFileSystem final : public FileSystem {
 FileSystem& posix_file_system() {
   static PosixFileSystem fs;
   return fs;
+}
+
+bool write_all(FileSystem& fs, int fd, std::string_view bytes, std::optional<off_t> at) {
+  while (!bytes.empty()) {
+    const ssize_t n = at ? fs.pwrite(fd, bytes.data(), bytes.size(), *at)
+                         : fs.write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (at) *at += n;
+  }
+  return true;
+}
+
+bool read_chunks(FileSystem& fs, int fd, const std::function<bool(std::string_view)>& take) {
+  char chunk[4096];
+  for (off_t offset = 0;;) {
+    const ssize_t n = fs.pread(fd, chunk, sizeof chunk, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!take({chunk, static_cast<std::size_t>(n)})) return false;
+    offset += n;
+  }
 }
 
 }  // namespace console

@@ -6,7 +6,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -22,6 +25,10 @@ class FileSystem {
   // Flushes the file's data and size to the device.
   virtual int sync(int fd) = 0;
   virtual int close(int fd) = 0;
+  // Takes an exclusive advisory lock on the open file without waiting:
+  // -1 with EWOULDBLOCK while another open file holds it. Closing the file
+  // lets it go.
+  virtual int lock(int fd) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
@@ -31,5 +38,13 @@ class FileSystem {
 
 // The operating system's file system.
 FileSystem& posix_file_system();
+
+// Writes every byte, at the file's position or at offset `*at`, through
+// short writes and interruptions; false (errno kept) when a write fails.
+bool write_all(FileSystem& fs, int fd, std::string_view bytes,
+               std::optional<off_t> at = std::nullopt);
+// Hands the bytes of an open file, from its start to its end, to `take` a
+// chunk at a time; false (errno kept) when a read fails or `take` says so.
+bool read_chunks(FileSystem& fs, int fd, const std::function<bool(std::string_view)>& take);
 
 }  // namespace console

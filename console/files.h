@@ -5,10 +5,12 @@
 // and leaves variables as described below; nothing throws.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "console/file_pair.h"
 #include "console/file_system.h"
 #include "console/run_control.h"
 
@@ -16,12 +18,19 @@ namespace console {
 
 enum class FileMode { input, output, binary };
 
+// How holding a set of files to replace it went (FileTable::hold_files).
+enum class Hold {
+  ready,    // held, and what an earlier commit left is settled
+  busy,     // another copy of the program holds it
+  refused,  // something stands in the way (the error raised)
+};
+
 class FileTable {
  public:
-  explicit FileTable(RunControl& control) : flags_(control) {}
+  explicit FileTable(RunControl& control) : control_(control) {}
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
-  ~FileTable();  // close_all()
+  ~FileTable();  // close_all(), release_files()
 
   // Every call that changes or reads a file goes through `fs` from now on
   // (the operating system's by default).
@@ -40,27 +49,30 @@ class FileTable {
   // waited on), a lock 70; device not ready 68; else 53.
   void open_file(const std::string& name, FileMode mode, int number);
 
-  // Like open_file for output or binary, but every write goes to a new file
-  // beside `name` (binary: starting as a copy of the bytes of `name`), and
-  // `name` stays untouched until commit_pair puts the new file in its place.
-  // When `name` is a symbolic link, the file it points to is replaced and
-  // the new file goes beside that. close_file and close_all throw such a
-  // file away. An existing `name` that may not be written to, or is not a
-  // plain file, is refused with 70, as an open for writing would be.
+  // ---- replacing a set of files as one (file_pair.h) ------------------------
+  // Holds the set `names` (the first name first): takes its lock (busy while
+  // another copy of the program holds it: try again later), then settles
+  // whatever an earlier commit of the set left. Refused (the error raised)
+  // when that cannot be done or something stands in the way; the lock, if
+  // taken, is kept until release_files().
+  Hold hold_files(const std::vector<std::string>& names);
+  // Lets the held set go (nothing when none is held).
+  void release_files();
+  // Like open_file for output or binary, for a file of the held set: every
+  // write goes to a new file beside `name` (binary: starting as a copy of
+  // its bytes), and `name` stays untouched until commit_pair puts the new
+  // file in its place. close_file and close_all throw such a file away.
+  // Errors: the set is not held, an existing `name` that may not be written
+  // to or is not a plain file, a new file's name taken 70; else as open_file.
   void open_replacement(const std::string& name, FileMode mode, int number);
-  // Puts the new files of the replacements open on `numbers` in place as
-  // one: afterwards either every one of them is in place, flushed to the
-  // device (true), or every old file is as it was (false, with the error
-  // raised). A commit marker beside the first file's name holds the set
-  // while it is in transit; settle_files resolves it after a stop. The
-  // numbers are free afterwards. Errors: a number with no replacement open
-  // 52; a refused flush, link, rename or removal 70 or 75.
+  // Puts the new files of the replacements open on `numbers` (every file of
+  // the held set, in order) in place as one: afterwards either every one of
+  // them is in place, flushed to the device (true), or every old file is as
+  // it was (false). The numbers are free afterwards. When a number has no
+  // replacement open or a write to one failed, nothing is committed and no
+  // further error is raised (the failure was raised where it happened).
+  // Errors: a refused flush, link, rename or removal 70 or 75.
   bool commit_pair(const std::vector<int>& numbers);
-  // Resolves what a commit_pair of the files `names` (the first one first)
-  // left behind when it was stopped: every new file in place or every old
-  // one, and no new files, backups or marker left over. Error 70 or 75 when
-  // that cannot be done (the files are then left for the next try).
-  void settle_files(const std::vector<std::string>& names);
 
   // Closes the file attached to `number`; an unused number is ignored.
   void close_file(int number);
@@ -95,39 +107,32 @@ class FileTable {
   // when needed (a gap reads as zero). Errors as read_bytes_at.
   void write_bytes_at(int number, long position, float value);
 
-  // How many runtime errors this table has raised so far.
-  unsigned long failures() const;
-
  private:
   struct OpenFile {
     int fd = -1;
     FileMode mode = FileMode::input;
-    std::string name;                   // replacement files: the name opened
-    std::string replaces;               // replacement files: the file to commit to
-    std::string staging_name;           // replacement files: the new file's name
-    bool had_old = false;               // replacement files: `replaces` existed
+    int pair_file = -1;    // replacements: the file's place in the held set
+    std::string new_file;  // replacements: the new file, removed when thrown away
+    bool write_failed = false;
     std::vector<unsigned char> buffer;  // input files: bytes read ahead
     std::size_t buffer_pos = 0;
     bool at_end = false;
+    bool read_failed = false;
   };
 
-  void fail(int n);
+  void fail(int n) { control_.raise_error(n); }
   OpenFile* file_for(int number, FileMode mode);
   void discard(OpenFile& file);
-  void close_fd(int fd);
-  bool write_all(int fd, const void* data, std::size_t size, off_t offset, bool positioned);
-  bool copy_bytes(int from, int to);
-  bool content_of(OpenFile& file, std::uint64_t& size, std::uint64_t& sum);
   // Input files: the next byte without taking it, or -1 at the end (a byte
   // 26 counts as the end when eof_26 is set) or after a failed read.
   int peek_byte(OpenFile& file, bool eof_26);
   void skip_line_end(OpenFile& file, int first, bool pair_either_way);
 
-  RunControl& flags_;
+  RunControl& control_;
   FileSystem* fs_ = &posix_file_system();
   mutable std::mutex mutex_;
   std::map<int, OpenFile> files_;
-  unsigned long failures_ = 0;
+  std::unique_ptr<FilePair> held_;
 };
 
 }  // namespace console

@@ -293,8 +293,26 @@ bool Runtime::commit_pair(std::initializer_list<int> numbers, Loc loc) {
   return committed;
 }
 
-void Runtime::settle_files(std::initializer_list<std::string> names, Loc loc) {
-  if (!control.error_pending()) files_.settle_files(names);
+Hold Runtime::hold_files(std::initializer_list<std::string> names, Loc loc) {
+  Hold hold = Hold::refused;
+  if (!control.error_pending()) {
+    // Another copy of the program holds the files for the few milliseconds
+    // of a commit (or while it asks about a failure): wait a little for it.
+    const std::uint32_t start_ms = time_.process_ms();
+    while ((hold = files_.hold_files(names)) == Hold::busy) {
+      if (time_.process_ms() - start_ms >= kHoldWaitMs) {
+        raise_error(kPermissionDenied);
+        break;
+      }
+      time_.sleep_ms(kHoldRetryMs);
+    }
+  }
+  end_step(loc);
+  return hold;
+}
+
+void Runtime::release_files(Loc loc) {
+  files_.release_files();
   end_step(loc);
 }
 

@@ -142,15 +142,23 @@ class Runtime {
   void read_field(int number, std::string& variable, Loc loc = Loc::current());
   // The whole next line of a text input file, bytes as they stand.
   void read_line(int number, std::string& variable, Loc loc = Loc::current());
-  // A file that replaces `name` only when commit_pair() puts it in place;
-  // close() throws it away (FileTable::open_replacement).
+  // True when `name` is a plain file (FileTable::file_exists).
+  bool file_exists(const std::string& name) { return files_.file_exists(name); }
+  // Holds the set of files `names` for this copy of the program and settles
+  // what an earlier commit of it left (FileTable::hold_files). Waits up to
+  // kHoldWaitMs for another copy to let it go, then answers busy with error
+  // 70. Kept until release_files(), also when refused.
+  Hold hold_files(std::initializer_list<std::string> names, Loc loc = Loc::current());
+  void release_files(Loc loc = Loc::current());
+  static constexpr std::uint32_t kHoldWaitMs = 3000;
+  static constexpr std::uint32_t kHoldRetryMs = 10;
+  // A file of the held set that replaces `name` only when commit_pair() puts
+  // it in place; close() throws it away (FileTable::open_replacement).
   void open_replacement(const std::string& name, FileMode mode, int number,
                         Loc loc = Loc::current());
   // True when the replacements open on `numbers` are all in place; false when
   // every old file is as it was (FileTable::commit_pair).
   bool commit_pair(std::initializer_list<int> numbers, Loc loc = Loc::current());
-  // Resolves a commit of the files `names` that was stopped midway.
-  void settle_files(std::initializer_list<std::string> names, Loc loc = Loc::current());
   void get(int number, long position, float& variable, Loc loc = Loc::current());
   void put(int number, long position, float value, Loc loc = Loc::current());
   // A statement that reaches no runtime operation (an assignment, a test).

@@ -105,27 +105,28 @@ Screen load_game(Game& g) {
   walk_save_fields(g.state, loader);
   g.rt.close(at::kTextFile);
   g.rt.close(at::kBinaryFile);
+  g.rt.release_files();  // held since start_game
   return {main_screen};
 }
 
 // Both files are written beside the old ones and replace them as one pair,
 // only when every write succeeded; the binary file starts as a copy of the
-// old one, so bytes the game never writes are kept.
+// old one, so bytes the game never writes are kept. One copy of the program
+// at a time saves a pair.
 Screen save_game(Game& g) {
   const SaveFiles& files = g.state.save_files;
-  console::FileTable& table = g.rt.files();
   StopDeferral deferral(g.rt);
-  const unsigned long failures_before = table.failures();
-  g.rt.open_replacement(files.text_save_path, console::FileMode::output, at::kTextFile);
-  g.rt.open_replacement(files.binary_save_path, console::FileMode::binary, at::kBinaryFile);
-  Saver saver{g.rt};
-  walk_save_fields(g.state, saver);
   bool saved = false;
-  if (table.failures() == failures_before) {
+  if (g.rt.hold_files({files.text_save_path, files.binary_save_path}) == console::Hold::ready) {
+    g.rt.open_replacement(files.text_save_path, console::FileMode::output, at::kTextFile);
+    g.rt.open_replacement(files.binary_save_path, console::FileMode::binary, at::kBinaryFile);
+    Saver saver{g.rt};
+    walk_save_fields(g.state, saver);
     saved = g.rt.commit_pair({at::kTextFile, at::kBinaryFile});
+    g.rt.close(at::kTextFile);
+    g.rt.close(at::kBinaryFile);
   }
-  g.rt.close(at::kTextFile);
-  g.rt.close(at::kBinaryFile);
+  g.rt.release_files();
   deferral.release();
   g.rt.print({saved ? "game saved!" : "game not saved!"});
   g.rt.pause(3);

@@ -1,4 +1,6 @@
 // Start-up: the save name, and a new player when there is no save to load.
+#include <string_view>
+
 #include "game/level_table.h"
 #include "game/save_layout.h"
 #include "game/screens.h"
@@ -6,8 +8,15 @@
 namespace game {
 
 namespace {
-// A save name is used as typed, but must not lead into another folder.
-bool leaves_program_folder(const std::string& name) { return name.find('/') != std::string::npos; }
+constexpr std::string_view kTextSaveSuffix = " save a.dat";
+constexpr std::string_view kBinarySaveSuffix = " save b.dat";
+
+// A save name is used as typed, but must not lead into another folder, and
+// its save files' names must fit into a file name.
+bool usable_save_name(const std::string& name) {
+  return name.find('/') == std::string::npos &&
+         name.size() + kTextSaveSuffix.size() <= console::kMaxFileNameBytes;
+}
 }  // namespace
 
 Screen start_game(Game& g) {
@@ -15,12 +24,15 @@ Screen start_game(Game& g) {
   g.rt.color(15);
   do {
     g.rt.ask("enter a save player name", files.save_name);
-  } while (leaves_program_folder(files.save_name));
-  files.text_save_path = files.save_name + " save a.dat";
-  files.binary_save_path = files.save_name + " save b.dat";
-  // A save that was stopped midway is finished or taken back first.
-  g.rt.settle_files({files.text_save_path, files.binary_save_path});
-  if (g.rt.files().file_exists(files.text_save_path)) return {load_game};
+  } while (!usable_save_name(files.save_name));
+  files.text_save_path = files.save_name + std::string(kTextSaveSuffix);
+  files.binary_save_path = files.save_name + std::string(kBinarySaveSuffix);
+  // Held until the pair is loaded or the new game written: a save that was
+  // stopped midway is finished or taken back first, and no other copy of
+  // the program replaces the pair meanwhile. While another copy holds it,
+  // each wait ends in a box; Yes waits again.
+  while (g.rt.hold_files({files.text_save_path, files.binary_save_path}) == console::Hold::busy) {}
+  if (g.rt.file_exists(files.text_save_path)) return {load_game};
   return {new_game};
 }
 
@@ -46,6 +58,7 @@ Screen new_game(Game& g) {
   g.rt.put(at::kBinaryFile, at::kAttackPower, p.attack_power);
   g.rt.put(at::kBinaryFile, at::kGold, p.gold);
   g.rt.close(at::kBinaryFile);
+  g.rt.release_files();  // held since start_game
   return {main_screen};
 }
 

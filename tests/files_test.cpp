@@ -84,7 +84,14 @@ TEST(FileTable, ErrorNumbers) {
       {"directory, replacement",
        [](FileTable& f) {
          std::filesystem::create_directory("d");
+         f.hold_files({"d"});
          f.open_replacement("d", FileMode::binary, 1);
+       },
+       70},
+      {"replacement of a file that is not held",
+       [](FileTable& f) {
+         f.hold_files({"t"});
+         f.open_replacement("b", FileMode::binary, 1);
        },
        70},
       {"write, nothing open", [](FileTable& f) { f.write_text_line(4, "x"); }, 52},
@@ -160,13 +167,6 @@ TEST(FileTable, ErrorNumbers) {
          f.read_bytes_at(1, 4, v);
        },
        52},
-      {"commit, nothing open", [](FileTable& f) { f.commit_pair({1}); }, 52},
-      {"commit, a plain file",
-       [](FileTable& f) {
-         f.open_file("bin", FileMode::binary, 1);
-         f.commit_pair({1});
-       },
-       52},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +175,6 @@ TEST(FileTable, ErrorNumbers) {
     FileTable files(control);
     c.run(files);
     EXPECT_EQ(control.pending_error(), c.error);
-    EXPECT_EQ(files.failures(), 1u);
   }
 }
 
@@ -186,7 +185,6 @@ void expect_permission_refused(const std::function<void(FileTable&)>& run) {
   FileTable files(control);
   run(files);
   EXPECT_EQ(control.pending_error(), 70);
-  EXPECT_EQ(files.failures(), 1u);
 }
 
 TEST(FileTablePermission, UnreadableInput) {
@@ -222,6 +220,7 @@ TEST(FileTablePermission, ReplacementOfAReadOnlyFile) {
   expect_permission_refused([](FileTable& f) {
     write_file("kept", "x");
     ::chmod("kept", 0444);
+    f.hold_files({"kept"});
     f.open_replacement("kept", FileMode::output, 1);
   });
 }
@@ -374,6 +373,7 @@ TEST(FileTable, ReplacementTakesEffectOnlyOnCommit) {
   write_file("t", "old\r\n");
   write_file("b", "0123456789");
   ::chmod("b", 0640);
+  ASSERT_EQ(files.hold_files({"t", "b"}), console::Hold::ready);
   files.open_replacement("t", FileMode::output, 1);
   files.open_replacement("b", FileMode::binary, 2);
   files.write_text_line(1, "new");
@@ -387,6 +387,7 @@ TEST(FileTable, ReplacementTakesEffectOnlyOnCommit) {
   struct stat st {};
   ASSERT_EQ(::stat("b", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+  files.release_files();
   EXPECT_EQ(entries_except({"t", "b"}), std::vector<std::string>{});
   files.close_file(1);  // the number is free again: nothing happens
   EXPECT_EQ(control.pending_error(), 0);
@@ -398,17 +399,22 @@ TEST(FileTable, ReplacementThrownAwayByCloseAndCloseAll) {
   {
     FileTable files(control);
     write_file("t", "old\r\n");
+    files.hold_files({"t", "fresh"});
     files.open_replacement("t", FileMode::output, 1);
     files.open_replacement("fresh", FileMode::binary, 2);
     files.write_text_line(1, "new");
     files.write_bytes_at(2, 4, 1.0f);
     files.close_file(1);
-    EXPECT_EQ(entries_except({"t"}).size(), 1u);  // the open new file of "fresh"
+    EXPECT_EQ(entries_except({"t", "t.lock"}).size(), 1u);  // the open new file of "fresh"
+    // A set with a file that is not open is not committed: no further error.
+    EXPECT_FALSE(files.commit_pair({1, 2}));
+    EXPECT_EQ(entries_except({"t", "t.lock"}), std::vector<std::string>{});
+    files.open_replacement("t", FileMode::output, 1);
     files.close_all();
     EXPECT_EQ(read_file("t"), "old\r\n");
-    EXPECT_EQ(entries_except({"t"}), std::vector<std::string>{});
+    EXPECT_EQ(entries_except({"t", "t.lock"}), std::vector<std::string>{});
     files.open_replacement("t", FileMode::output, 1);
-  }  // the table's end closes everything too
+  }  // the table's end closes everything and lets the set go
   EXPECT_EQ(entries_except({"t"}), std::vector<std::string>{});
   EXPECT_EQ(control.pending_error(), 0);
 }

@@ -1,6 +1,7 @@
 // Start-up, new game, load and save through the whole game procedure, with
 // real save files in a temporary program folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
@@ -21,33 +22,17 @@ namespace {
 using testkit::GameDriver;
 using testkit::TempFolder;
 
+using testkit::float_at;
+using testkit::folder_entries;
 using testkit::read_file;
 using testkit::write_file;
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
-// The float stored at a position (counted from 1) of a byte string.
-float float_at(const std::string& bytes, long position) {
-  std::uint32_t b = 0;
-  for (int i = 3; i >= 0; --i) {
-    b = b << 8 | static_cast<unsigned char>(bytes.at(static_cast<std::size_t>(position - 1 + i)));
-  }
-  return std::bit_cast<float>(b);
-}
-
 void put_float(std::string& bytes, long position, float value) {
   const std::uint32_t b = bits(value);
   for (int i = 0; i < 4; ++i)
     bytes[static_cast<std::size_t>(position - 1 + i)] = static_cast<char>(b >> (8 * i));
-}
-
-std::vector<std::string> folder_entries() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 void name_save(game::GameState& s, const std::string& name) {
@@ -625,6 +610,36 @@ TEST(SaveFileErrors, EachBoxNamesTheStepOfTheFailingStatement) {
     }
     d.answer_all_boxes();
   }
+}
+
+// Where no file may be written, no other copy of the program can replace
+// the pair either: a start loads it without a lock and without a box, and
+// a save is refused as its new files cannot be made.
+TEST(SaveFilesPermission, AReadOnlyFolderLoadsAndRefusesSaves) {
+  SKIP_PERMISSION_TEST_AS_ROOT();
+  TempFolder folder;
+  {
+    GameDriver d;
+    name_save(d.state, "r");
+    d.state.player.gold = 77;
+    d.start_at({game::main_screen});
+    d.press('8');
+    ASSERT_EQ(d.row_trimmed(17), "game saved!");
+  }
+  const std::vector<std::string> pair = folder_entries();
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  GameDriver d;
+  d.start_game();
+  d.type("r\r");
+  EXPECT_TRUE(d.answer_all_boxes().empty());
+  EXPECT_EQ(d.state.player.gold, 77);
+  d.press('8');
+  const std::vector<std::string> boxes = d.answer_all_boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.front(), "Unhandled Error #70");
+  EXPECT_EQ(d.row_trimmed(17), "game not saved!");
+  EXPECT_EQ(folder_entries(), pair);
+  ::chmod(".", 0755);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/file_system.h"
@@ -40,6 +41,14 @@ class FaultFileSystem : public console::FileSystem {
   void stop_at(std::size_t k) {
     std::lock_guard lock(mutex_);
     stop_at_ = k;
+  }
+  // `act` runs just before call k, as something else would happen between
+  // two calls (another copy of the program, say); calls it makes itself are
+  // neither recorded nor faulted.
+  void before_call(std::size_t k, std::function<void()> act) {
+    std::lock_guard lock(mutex_);
+    before_at_ = k;
+    before_ = std::move(act);
   }
   bool stopped() {
     std::lock_guard lock(mutex_);
@@ -76,6 +85,7 @@ class FaultFileSystem : public console::FileSystem {
     }
     return real().close(fd);
   }
+  int lock(int fd) override { return pass("lock " + name(fd)) ? real().lock(fd) : -1; }
   int rename(const std::string& from, const std::string& to) override {
     return pass("rename " + from + " > " + to) ? real().rename(from, to) : -1;
   }
@@ -102,6 +112,12 @@ class FaultFileSystem : public console::FileSystem {
 
   // Records the call; false (with errno set) when it must not happen.
   bool pass(const std::string& call) {
+    std::function<void()> act;
+    {
+      std::lock_guard lock(mutex_);
+      if (before_ && before_at_ == calls_.size()) act = std::exchange(before_, nullptr);
+    }
+    if (act) act();
     std::lock_guard lock(mutex_);
     const std::size_t index = calls_.size();
     calls_.push_back(call);
@@ -126,6 +142,8 @@ class FaultFileSystem : public console::FileSystem {
   std::function<bool(const std::string&)> fail_match_;
   int fail_errno_ = EIO;
   std::optional<std::size_t> stop_at_;
+  std::size_t before_at_ = 0;
+  std::function<void()> before_;
   bool stopped_ = false;
 };
 

@@ -1,0 +1,14 @@
+#pragma once
+// Paths as the file calls see them.
+#include <string>
+
+namespace console {
+
+// The folder part of a path: "" for the current folder.
+std::string folder_of(const std::string& path);
+// The file that `name` stands for: symbolic links followed to the end (the
+// last one may point at nothing yet). `name` itself when it is no link or
+// the links cannot be read.
+std::string link_target(const std::string& name);
+
+}  // namespace console

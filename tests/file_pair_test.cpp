@@ -1,0 +1,945 @@
+// A save replaces its two files as one pair. Under a failure of any one
+// file call of a save, a second failure at any later call, a stop at any
+// call, or a second copy of the program acting between any two calls, the
+// pair that the next start loads is wholly the old one or wholly the new
+// one, the message says which, and nothing else is left. Whatever an
+// earlier save or another program left beside the files is settled, or
+// kept and reported when it cannot be accounted for.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/file_pair.h"
+#include "game/screens.h"
+#include "tests/support/fault_file_system.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/game_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using console::Content;
+using console::FileFacts;
+using console::MarkedFile;
+using console::PairAction;
+using console::PairStep;
+using console::PairWay;
+using testkit::FaultFileSystem;
+using testkit::folder_entries;
+using testkit::GameDriver;
+using testkit::read_file;
+using testkit::TempFolder;
+using testkit::write_file;
+
+const std::vector<std::string> kPairFiles{"hero save a.dat", "hero save b.dat"};
+const std::string kLock = "hero save a.dat.lock";
+const std::string kMarker = "hero save a.dat.pair";
+
+using Pair = std::pair<std::string, std::string>;  // text file, binary file
+Pair read_pair() { return {read_file(kPairFiles[0]), read_file(kPairFiles[1])}; }
+void lay_pair(const Pair& pair) {
+  write_file(kPairFiles[0], pair.first);
+  write_file(kPairFiles[1], pair.second);
+}
+
+// The folder's names but the lock file, which a failed removal may leave
+// until the next start.
+std::vector<std::string> entries_but_lock() {
+  std::vector<std::string> names = folder_entries();
+  std::erase(names, kLock);
+  return names;
+}
+
+game::GameState hero(float gold, const std::string& armor) {
+  game::GameState s;
+  s.save_files = {"hero", kPairFiles[0], kPairFiles[1]};
+  s.player.level = 3;
+  s.player.max_hp = 900;
+  s.player.hp = 700;
+  s.player.gold = gold;
+  s.player.armor_name = armor;
+  s.portal[4].item_name = "POTION";
+  s.portal[4].item_code = "hp";
+  s.portal[4].item_power = 250;
+  return s;
+}
+
+struct SaveRun {
+  std::string message;  // "game saved!", "game not saved!" or nothing
+  std::vector<std::string> boxes;
+};
+
+// Runs the game until it hands over to the main screen: every error box
+// answered Yes, the time moved on whenever the game waits.
+SaveRun finish_save(GameDriver& d) {
+  SaveRun run;
+  for (int i = 0; i < 1000 && !d.finished(); ++i) {
+    if (auto box = d.open_box()) {
+      run.boxes.push_back(box->title);
+      d.answer_box(true);
+    } else {
+      d.advance_ms(3000);
+    }
+  }
+  EXPECT_TRUE(d.finished());
+  for (const std::string& row : d.rows_trimmed()) {
+    if (row == "game saved!" || row == "game not saved!") run.message = row;
+  }
+  return run;
+}
+
+// Key "8" as the main screen dispatches it, up to the main screen again.
+SaveRun save(const game::GameState& state, console::FileSystem* fs) {
+  GameDriver d;
+  if (fs != nullptr) d.runtime().files().use_file_system(*fs);
+  d.state = state;
+  d.start_until({game::save_game}, {game::main_screen});
+  return finish_save(d);
+}
+
+// The next start with the save name: the state it loads, after its boxes.
+game::GameState next_start(std::vector<std::string>* boxes, const std::string& name = "hero") {
+  GameDriver d;
+  d.start_game();
+  d.type(name + "\r");
+  std::vector<std::string> seen;
+  for (int i = 0; i < 100 && d.row_trimmed(1) != "create 3 spells"; ++i) {
+    if (auto box = d.open_box()) {
+      seen.push_back(box->title);
+      d.answer_box(true);
+    } else {
+      d.advance_ms(3000);
+    }
+  }
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+  if (boxes != nullptr) *boxes = seen;
+  return d.state;
+}
+
+// ---- one save, walked call by call ---------------------------------------------
+
+// The old pair of a scenario, made by a real save (or a new game's binary
+// file alone, before the first save).
+struct Scenario {
+  const char* name;
+  bool first_save;
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class SavePairWalk : public ::testing::TestWithParam<Scenario> {
+ protected:
+  void SetUp() override {
+    const game::GameState old_state = hero(100, "LEATHER");
+    TempFolder folder;
+    if (GetParam().first_save) {
+      write_file(kPairFiles[1], std::string(259, '\x01'));
+    } else {
+      ASSERT_EQ(save(old_state, nullptr).message, "game saved!");
+    }
+    old_files_ = folder_entries();
+    old_ = {GetParam().first_save ? "" : read_file(kPairFiles[0]), read_file(kPairFiles[1])};
+    FaultFileSystem recorder;
+    ASSERT_EQ(save(new_state_, &recorder).message, "game saved!");
+    new_ = read_pair();
+    calls_ = recorder.calls();
+    ASSERT_GT(calls_.size(), 10u);
+  }
+
+  // Lays the old pair down in the current folder.
+  void lay_old_pair() const {
+    if (!GetParam().first_save) write_file(kPairFiles[0], old_.first);
+    write_file(kPairFiles[1], old_.second);
+  }
+
+  // Right after a save (the lock file aside) ...
+  bool holds_old() const {
+    return entries_but_lock() == old_files_ &&
+           (GetParam().first_save || read_file(kPairFiles[0]) == old_.first) &&
+           read_file(kPairFiles[1]) == old_.second;
+  }
+  bool holds_new() const { return entries_but_lock() == kPairFiles && read_pair() == new_; }
+  // ... and after the next start, which leaves nothing but the pair.
+  bool is_new() const { return folder_entries() == kPairFiles && read_pair() == new_; }
+  // A start that found no text file has written a new game's starting
+  // values into the binary file.
+  bool is_old_after_start() const {
+    return GetParam().first_save ? folder_entries() == old_files_
+                                 : folder_entries() == old_files_ && holds_old();
+  }
+  float old_gold() const { return GetParam().first_save ? 900 : 100; }
+
+  // The message of a save and the pair it left agree, and so does the next
+  // start, which leaves nothing else behind.
+  void expect_told_truly(const SaveRun& run) const {
+    // A tidying up that failed leaves the backups and the marker to the
+    // next start.
+    if (run.message == "game saved!") {
+      EXPECT_EQ(read_pair(), new_);
+    } else {
+      EXPECT_EQ(run.message, "game not saved!");
+      EXPECT_TRUE(holds_old()) << testing::PrintToString(folder_entries());
+    }
+    std::vector<std::string> boxes;
+    const game::GameState loaded = next_start(&boxes);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    if (run.message == "game saved!") {
+      EXPECT_TRUE(is_new()) << testing::PrintToString(folder_entries());
+      EXPECT_EQ(loaded.player.gold, 55);
+    } else {
+      EXPECT_TRUE(is_old_after_start()) << testing::PrintToString(folder_entries());
+      EXPECT_EQ(loaded.player.gold, old_gold());
+    }
+  }
+
+  std::size_t marker_call() const {
+    const auto it = std::find_if(calls_.begin(), calls_.end(), [](const std::string& call) {
+      return call.starts_with("rename") && call.ends_with(".pair");
+    });
+    return static_cast<std::size_t>(it - calls_.begin());
+  }
+
+  const game::GameState new_state_ = hero(55, "GOLD PLATE");
+  Pair old_, new_;
+  std::vector<std::string> old_files_;
+  std::vector<std::string> calls_;
+};
+
+// Each call of a save in turn fails: an error box says so, and the message
+// tells the truth about the files.
+TEST_P(SavePairWalk, EveryCallFailingOnce) {
+  for (std::size_t k = 0; k < calls_.size(); ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + ": " + calls_[k]);
+    TempFolder folder;
+    lay_old_pair();
+    FaultFileSystem fs;
+    fs.fail_call(k, EIO);
+    const SaveRun run = save(new_state_, &fs);
+    // Only a lock file that could not be removed goes without a box.
+    if (!calls_[k].starts_with("unlink " + kLock)) {
+      EXPECT_FALSE(run.boxes.empty());
+    }
+    expect_told_truly(run);
+  }
+}
+
+// From the marker on, one call fails and then any one later call fails too,
+// while the save takes its files back or tidies up: the message still
+// tells the truth.
+TEST_P(SavePairWalk, TwoFailuresFromTheMarkerOn) {
+  ASSERT_LT(marker_call(), calls_.size());
+  for (std::size_t k = marker_call(); k < calls_.size(); ++k) {
+    std::size_t calls_after_k = 0;
+    {
+      TempFolder folder;
+      lay_old_pair();
+      FaultFileSystem fs;
+      fs.fail_call(k, EIO);
+      save(new_state_, &fs);
+      calls_after_k = fs.calls().size();
+    }
+    for (std::size_t j = k + 1; j < calls_after_k; ++j) {
+      SCOPED_TRACE("calls " + std::to_string(k) + " and " + std::to_string(j));
+      TempFolder folder;
+      lay_old_pair();
+      FaultFileSystem fs;
+      fs.fail_call(k, EIO);
+      fs.fail_call(j, EIO);
+      const SaveRun run = save(new_state_, &fs);
+      // Leftovers of a failed clean-up wait for the next start here.
+      if (run.message == "game saved!") {
+        EXPECT_EQ(read_pair(), new_);
+      } else {
+        EXPECT_EQ(run.message, "game not saved!");
+        EXPECT_EQ(fs::exists(kPairFiles[0]), !GetParam().first_save);
+        EXPECT_EQ(read_pair(), old_);
+      }
+      std::vector<std::string> boxes;
+      next_start(&boxes);
+      EXPECT_TRUE(run.message == "game saved!" ? is_new() : is_old_after_start())
+          << testing::PrintToString(folder_entries());
+    }
+  }
+}
+
+// The program dies at each call of a save in turn: the next start loads the
+// old pair or the new one, whole, and leaves nothing else behind.
+TEST_P(SavePairWalk, StoppedAtEveryCall) {
+  int old_seen = 0, new_seen = 0;
+  for (std::size_t k = 0; k < calls_.size(); ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + ": " + calls_[k]);
+    TempFolder folder;
+    lay_old_pair();
+    FaultFileSystem fs;
+    fs.stop_at(k);
+    save(new_state_, &fs);
+    ASSERT_TRUE(fs.stopped());
+    std::vector<std::string> boxes;
+    const game::GameState loaded = next_start(&boxes);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    if (is_new()) {
+      ++new_seen;
+      EXPECT_EQ(loaded.player.gold, 55);
+      EXPECT_EQ(loaded.player.armor_name, "GOLD PLATE");
+    } else {
+      ++old_seen;
+      EXPECT_TRUE(is_old_after_start()) << testing::PrintToString(folder_entries());
+      EXPECT_EQ(loaded.player.gold, old_gold());
+    }
+  }
+  // The stops fall on both sides of the commit.
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+// Runs a copy of the program until its main screen, moving its clock on
+// and answering Yes while it waits for the files.
+void reach_main_screen(GameDriver& d) {
+  for (int i = 0; i < 1000 && d.row_trimmed(1) != "create 3 spells"; ++i) {
+    if (d.open_box()) {
+      EXPECT_EQ(d.open_box()->title, "Unhandled Error #70");
+      d.answer_box(true);
+    } else {
+      d.advance_ms(console::Runtime::kHoldRetryMs);
+    }
+  }
+  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+}
+
+// Between any two calls of a save, a second copy of the program starts with
+// the same save name: it waits until the save is over, touching nothing,
+// then loads the pair the save announced (or it went first and loaded the
+// old pair before the save held the files).
+TEST_P(SavePairWalk, ASecondCopyStartsBetweenAnyTwoCalls) {
+  for (std::size_t k = 0; k < calls_.size(); ++k) {
+    SCOPED_TRACE("before call " + std::to_string(k) + ": " + calls_[k]);
+    TempFolder folder;
+    lay_old_pair();
+    FaultFileSystem fs;
+    GameDriver other;
+    bool other_first = false;
+    fs.before_call(k, [&] {
+      other.start_game();
+      other.type("hero\r");  // idle once it waits for the files, or loaded them
+      other_first = other.row_trimmed(1) == "create 3 spells";
+    });
+    const SaveRun run = save(new_state_, &fs);
+    EXPECT_EQ(run.boxes, std::vector<std::string>{});
+    ASSERT_EQ(run.message, "game saved!");
+    EXPECT_TRUE(holds_new()) << testing::PrintToString(folder_entries());
+    reach_main_screen(other);
+    EXPECT_EQ(other.state.player.gold, other_first ? old_gold() : 55);
+    EXPECT_TRUE(is_new()) << testing::PrintToString(folder_entries());
+  }
+}
+
+// A copy that loaded the old pair saves between any two calls of another
+// copy's save: the later save waits for the earlier one and then replaces
+// its pair whole; nothing else is left.
+TEST_P(SavePairWalk, ASecondCopySavesBetweenAnyTwoCalls) {
+  for (std::size_t k = 0; k < calls_.size(); ++k) {
+    SCOPED_TRACE("before call " + std::to_string(k) + ": " + calls_[k]);
+    TempFolder folder;
+    lay_old_pair();
+    GameDriver other;
+    other.start_game();
+    other.type("hero\r");
+    reach_main_screen(other);
+    other.state.player.gold = 42;
+    FaultFileSystem fs;
+    bool other_first = false;
+    fs.before_call(k, [&] {
+      other.press('8');  // idle once it waits for the files, or saved
+      other_first = other.row_trimmed(17) == "game saved!";
+    });
+    const SaveRun run = save(new_state_, &fs);
+    EXPECT_EQ(run.boxes, std::vector<std::string>{});
+    ASSERT_EQ(run.message, "game saved!");
+    EXPECT_TRUE(holds_new()) << testing::PrintToString(folder_entries());
+    for (int i = 0; i < 1000 && other.row_trimmed(17).empty(); ++i) {
+      other.advance_ms(console::Runtime::kHoldRetryMs);
+    }
+    EXPECT_EQ(other.row_trimmed(17), "game saved!");
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes).player.gold, other_first ? 55 : 42);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(), kPairFiles);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, SavePairWalk,
+                         ::testing::Values(Scenario{"first_save", true},
+                                           Scenario{"later_save", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a later save does to the disk, in order: the new files are flushed,
+// the marker is written, flushed and put in place and the folder flushed;
+// then the backups, the renames and the folder flushed again; then the
+// backups go, the folder is flushed, and the marker and the lock go.
+TEST(SaveCalls, FlushMarkRenameFlushTidy) {
+  TempFolder folder;
+  ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+  FaultFileSystem recorder;
+  ASSERT_EQ(save(hero(55, "GOLD PLATE"), &recorder).message, "game saved!");
+  const std::string a = kPairFiles[0], b = kPairFiles[1];
+  std::vector<std::string> order;
+  for (const std::string& call : recorder.calls()) {
+    if (call.starts_with("sync") || call.starts_with("rename") || call.starts_with("link") ||
+        call.starts_with("unlink") || call.starts_with("lock") ||
+        call == "open " + a + ".pair-new") {
+      order.push_back(call);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "lock " + kLock,
+                       "sync " + a + ".new",
+                       "sync " + b + ".new",
+                       "open " + a + ".pair-new",
+                       "sync " + a + ".pair-new",
+                       "rename " + a + ".pair-new > " + kMarker,
+                       "sync folder .",
+                       "link " + a + " > " + a + ".old",
+                       "link " + b + " > " + b + ".old",
+                       "rename " + a + ".new > " + a,
+                       "rename " + b + ".new > " + b,
+                       "sync folder .",
+                       "unlink " + a + ".old",
+                       "unlink " + b + ".old",
+                       "sync folder .",
+                       "unlink " + kMarker,
+                       "unlink " + kLock,
+                   }));
+}
+
+// ---- one copy of the program at a time ---------------------------------------------
+
+// The lock as another copy of the program holds it.
+class OtherCopy {
+ public:
+  OtherCopy() : fd_(::open(kLock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~OtherCopy() { let_go(); }
+  void let_go() {
+    if (fd_ >= 0) ::unlink(kLock.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(OneCopyAtATime, ASaveWaitsForTheOtherCopyThenGivesUp) {
+  for (const bool lets_go : {true, false}) {
+    SCOPED_TRACE(lets_go ? "the other copy lets go in time" : "it does not");
+    TempFolder folder;
+    ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+    const Pair old_pair = read_pair();
+    OtherCopy other;
+    GameDriver d;
+    d.state = hero(55, "GOLD PLATE");
+    d.start_until({game::save_game}, {game::main_screen});
+    d.advance_ms(console::Runtime::kHoldWaitMs - 100);
+    EXPECT_FALSE(d.open_box());
+    EXPECT_FALSE(d.finished());
+    if (lets_go) other.let_go();
+    const SaveRun run = finish_save(d);
+    if (lets_go) {
+      EXPECT_EQ(run.message, "game saved!");
+      EXPECT_EQ(run.boxes, std::vector<std::string>{});
+      EXPECT_NE(read_pair(), old_pair);
+    } else {
+      EXPECT_EQ(run.message, "game not saved!");
+      EXPECT_EQ(run.boxes, std::vector<std::string>{"Unhandled Error #70"});
+      EXPECT_EQ(read_pair(), old_pair);
+      EXPECT_EQ(folder_entries(), (std::vector<std::string>{kPairFiles[0], kLock, kPairFiles[1]}));
+    }
+  }
+}
+
+// A start touches nothing while another copy holds the files: a box after
+// each wait, and Yes waits again; then it settles and loads.
+TEST(OneCopyAtATime, AStartWaitsForTheOtherCopyWithABoxAfterEachWait) {
+  TempFolder folder;
+  ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+  // The other copy's save is under way.
+  write_file(kPairFiles[0] + ".new", "new text\r\n");
+  auto other = std::make_unique<OtherCopy>();
+  const std::vector<std::string> laid = folder_entries();
+  GameDriver d;
+  d.start_game();
+  d.type("hero\r");
+  for (int wait = 0; wait < 2; ++wait) {
+    d.advance_ms(console::Runtime::kHoldWaitMs);
+    ASSERT_TRUE(d.open_box());
+    EXPECT_EQ(d.open_box()->title, "Unhandled Error #70");
+    d.answer_box(true);
+    EXPECT_EQ(folder_entries(), laid);
+  }
+  other.reset();
+  reach_main_screen(d);
+  EXPECT_EQ(d.state.player.gold, 100);
+  EXPECT_EQ(folder_entries(), kPairFiles);
+}
+
+// A copy that opened the lock file just before its holder removed it, and
+// takes the lock just after, holds nothing: a third copy may already hold
+// the lock file that is under the name now.
+TEST(OneCopyAtATime, ALockOnARemovedLockFileCountsForNothing) {
+  TempFolder folder;
+  console::FileSystem& real = console::posix_file_system();
+  auto first = std::make_unique<console::FilePair>(real, kPairFiles);
+  int error = 0;
+  ASSERT_TRUE(first->lock(&error));
+  std::unique_ptr<console::FilePair> third;
+  FaultFileSystem fs;
+  fs.before_call(1, [&] {  // between the second copy's open and its lock
+    first.reset();
+    third = std::make_unique<console::FilePair>(real, kPairFiles);
+    ASSERT_TRUE(third->lock(&error));
+  });
+  console::FilePair second(fs, kPairFiles);
+  EXPECT_FALSE(second.lock(&error));
+  EXPECT_EQ(error, 0);  // busy
+  ASSERT_EQ(fs.calls().size() > 1 ? fs.calls()[1] : "", "lock " + kLock);
+}
+
+// ---- every name the prompt accepts ----------------------------------------------------
+
+TEST(SaveNames, EveryDerivedNameDiffersForEveryNameLength) {
+  for (std::size_t length = 0; length + 11 <= console::kMaxFileNameBytes; ++length) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    const console::PairNames names =
+        console::pair_names({name + " save a.dat", name + " save b.dat"});
+    std::vector<std::string> all{names.marker, names.marker_new, names.lock};
+    for (const auto& f : names.files) {
+      all.insert(all.end(), {f.name, f.new_file, f.backup});
+    }
+    for (const std::string& n : all) EXPECT_LE(n.size(), console::kMaxFileNameBytes) << n;
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  }
+}
+
+// From long names to the longest the prompt takes: a new game, a save, a
+// save over it and a load, with nothing else left in the folder.
+TEST(SaveNames, LongNamesStartSaveAndLoad) {
+  for (std::size_t length = 200; length + 11 <= console::kMaxFileNameBytes; ++length) {
+    SCOPED_TRACE(length);
+    TempFolder folder;
+    const std::string name(length, 'n');
+    const std::vector<std::string> pair{name + " save a.dat", name + " save b.dat"};
+    for (const float gold : {100.0f, 55.0f}) {
+      GameDriver d;
+      d.start_game();
+      d.type(name + "\r");
+      EXPECT_TRUE(d.answer_all_boxes().empty());
+      ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+      d.state.player.gold = gold;
+      d.press('8');
+      EXPECT_TRUE(d.answer_all_boxes().empty());
+      EXPECT_EQ(d.row_trimmed(17), "game saved!");
+      EXPECT_EQ(folder_entries(), pair);
+    }
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes, name).player.gold, 55);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(), pair);
+  }
+}
+
+// A name whose save files' names would not fit into a file name is asked
+// for again, like a name that leads into another folder.
+TEST(SaveNames, ANameTooLongForItsFilesIsAskedAgain) {
+  TempFolder folder;
+  GameDriver d;
+  d.start_game();
+  d.type(std::string(245, 'n') + "\r");  // the prompt and the name fill four rows
+  EXPECT_EQ(d.row_trimmed(5), "enter a save player name?");
+  d.type(std::string(244, 'n') + "\r");
+  EXPECT_TRUE(d.answer_all_boxes().empty());
+  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+  EXPECT_EQ(d.state.save_files.binary_save_path, std::string(244, 'n') + " save b.dat");
+}
+
+// ---- what was left beside the files --------------------------------------------------
+
+// A marker in the first form, as a save of the previous version wrote it.
+std::string first_form_marker(const std::vector<MarkedFile>& files) {
+  const auto field = [](const std::string& bytes) {
+    return std::to_string(bytes.size()) + ":" + bytes + "\n";
+  };
+  std::string out = "hellgate file pair 1\n" + field(std::to_string(files.size()));
+  for (const MarkedFile& f : files) {
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%llx", static_cast<unsigned long long>(f.new_content.sum));
+    out += field(f.target) + field(f.new_file) + field(f.backup) + field(f.had_old ? "1" : "0") +
+           field(std::to_string(f.new_content.size)) + field(sum);
+  }
+  return out + "end\n";
+}
+
+Content content_of(const std::string& bytes) { return {bytes.size(), console::checksum(bytes)}; }
+
+// The marker of a save from `old_pair` to `new_pair`, in either form.
+std::string marker_for(const Pair& old_pair, const Pair& new_pair, bool first_form) {
+  std::vector<MarkedFile> files;
+  const std::string* olds[] = {&old_pair.first, &old_pair.second};
+  const std::string* news[] = {&new_pair.first, &new_pair.second};
+  for (int i = 0; i < 2; ++i) {
+    files.push_back({kPairFiles[i], kPairFiles[i] + ".new", kPairFiles[i] + ".old", true,
+                     content_of(*news[i]), content_of(*olds[i])});
+  }
+  return first_form ? first_form_marker(files) : console::encode_marker(files);
+}
+
+struct LeftBehind {
+  const char* name;
+  // Lays what a save from `old_pair` to `new_pair` left, in a folder that
+  // holds `old_pair`.
+  std::function<void(const Pair& old_pair, const Pair& new_pair)> lay;
+  bool loads_new;  // the next start loads the new pair
+};
+
+// A save that stopped or failed part way, and leftovers of ours: the next
+// start settles them, loads one whole pair and leaves nothing else; a save
+// then replaces that pair as usual.
+TEST(LeftBehind, SettledAtTheNextStartAndBeforeTheNextSave) {
+  const auto link = [](const std::string& from, const std::string& to) {
+    ASSERT_EQ(::link(from.c_str(), to.c_str()), 0);
+  };
+  const std::string a = kPairFiles[0], b = kPairFiles[1];
+  const LeftBehind cases[] = {
+      {"a backup whose removal failed, with its marker",
+       [&](const Pair& o, const Pair& n) {
+         lay_pair(n);
+         write_file(a + ".old", o.first);
+         write_file(kMarker, marker_for(o, n, false));
+       },
+       true},
+      {"both backups and the marker, after both renames",
+       [&](const Pair& o, const Pair& n) {
+         lay_pair(n);
+         write_file(a + ".old", o.first);
+         write_file(b + ".old", o.second);
+         write_file(kMarker, marker_for(o, n, false));
+       },
+       true},
+      {"a first-form marker after one rename",
+       [&](const Pair& o, const Pair& n) {
+         write_file(a, n.first);
+         write_file(a + ".old", o.first);
+         write_file(b + ".new", n.second);
+         link(b, b + ".old");
+         write_file(kMarker, marker_for(o, n, true));
+       },
+       true},
+      {"a first-form marker whose new file is gone: back",
+       [&](const Pair& o, const Pair& n) {
+         write_file(a, n.first);
+         write_file(a + ".old", o.first);
+         link(b, b + ".old");
+         write_file(kMarker, marker_for(o, n, true));
+       },
+       false},
+      {"a marker, before the renames",
+       [&](const Pair& o, const Pair& n) {
+         write_file(a + ".new", n.first);
+         write_file(b + ".new", n.second);
+         link(a, a + ".old");
+         write_file(kMarker, marker_for(o, n, false));
+       },
+       true},
+      {"new files and a marker being written, no marker yet",
+       [&](const Pair&, const Pair& n) {
+         write_file(a + ".new", n.first);
+         write_file(b + ".new", n.second);
+         write_file(a + ".pair-new", "hellgate file");
+       },
+       false},
+      {"a first-form marker's new file",
+       [&](const Pair&, const Pair&) { write_file(kMarker + ".new", "hellgate file pair 1\n"); },
+       false},
+      {"links at derived names: removed, never what they point to",
+       [&](const Pair&, const Pair&) {
+         fs::create_directory("kept");
+         write_file("kept/x", "x");
+         for (const std::string& name : {a + ".new", b + ".old", kLock, kMarker}) {
+           fs::create_symlink("kept/x", name);
+         }
+         fs::create_symlink("kept/none", a + ".old");
+       },
+       false},
+  };
+  for (const LeftBehind& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+    const Pair old_pair = read_pair();
+    ASSERT_EQ(save(hero(55, "GOLD PLATE"), nullptr).message, "game saved!");
+    const Pair new_pair = read_pair();
+    lay_pair(old_pair);
+    c.lay(old_pair, new_pair);
+    const std::vector<std::string> extra =
+        fs::exists("kept") ? std::vector<std::string>{"kept"} : std::vector<std::string>{};
+    std::vector<std::string> expected = kPairFiles;
+    expected.insert(expected.end(), extra.begin(), extra.end());
+
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes).player.gold, c.loads_new ? 55 : 100);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(), expected);
+    EXPECT_EQ(read_pair(), c.loads_new ? new_pair : old_pair);
+    if (!extra.empty()) {
+      EXPECT_EQ(read_file("kept/x"), "x");
+    }
+
+    // Laid again, settled this time by the save itself.
+    lay_pair(old_pair);
+    c.lay(old_pair, new_pair);
+    const SaveRun run = save(hero(42, "PLATE"), nullptr);
+    EXPECT_EQ(run.message, "game saved!");
+    EXPECT_EQ(run.boxes, std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(), expected);
+    EXPECT_EQ(next_start(&boxes).player.gold, 42);
+  }
+}
+
+// The case that once undid a save the player was told was made: a backup
+// whose removal failed once, then a second save.
+TEST(LeftBehind, AFailedRemovalOfABackupNeverUndoesALaterSave) {
+  TempFolder folder;
+  ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+  FaultFileSystem fs;
+  fs.fail_first([](const std::string& call) { return call == "unlink hero save a.dat.old"; }, EIO);
+  const SaveRun run = save(hero(55, "GOLD PLATE"), &fs);
+  EXPECT_EQ(run.message, "game saved!");
+  EXPECT_EQ(run.boxes, std::vector<std::string>{"Unhandled Error #75"});
+  EXPECT_TRUE(fs::exists(kMarker));
+  EXPECT_EQ(save(hero(42, "PLATE"), nullptr).message, "game saved!");
+  EXPECT_EQ(folder_entries(), kPairFiles);
+  std::vector<std::string> boxes;
+  EXPECT_EQ(next_start(&boxes).player.gold, 42);
+}
+
+// What cannot be accounted for is kept: the start says so with a box and
+// loads the files as they are, and saving that name is refused with the
+// same box until it is taken away.
+TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsSaves) {
+  const std::string a = kPairFiles[0], b = kPairFiles[1];
+  const struct {
+    const char* name;
+    std::function<void(const Pair& old_pair)> lay;
+    std::string box;
+    std::string in_the_way;  // removing it lets the save go on
+  } cases[] = {
+      {"an empty marker", [](const Pair&) { write_file(kMarker, ""); }, "Unhandled Error #75",
+       kMarker},
+      {"a marker cut short",
+       [](const Pair& o) { write_file(kMarker, marker_for(o, o, false).substr(0, 60)); },
+       "Unhandled Error #75", kMarker},
+      {"a marker of random bytes",
+       [](const Pair&) { write_file(kMarker, std::string("\x8f\x01zq\xff\0\x13 random", 14)); },
+       "Unhandled Error #75", kMarker},
+      {"a marker naming another folder's files",
+       [](const Pair& o) {
+         std::string bytes = marker_for(o, o, false);
+         const std::string from = "15:hero save a.dat\n";
+         bytes.replace(bytes.find(from), from.size(), "18:../hero save a.dat\n");
+         write_file(kMarker, bytes);
+       },
+       "Unhandled Error #75", kMarker},
+      {"a marker naming another save's files",
+       [](const Pair& o) {
+         std::string bytes = marker_for(o, o, true);
+         for (std::size_t at; (at = bytes.find("hero save b")) != std::string::npos;) {
+           bytes.replace(at, 4, "zero");
+         }
+         write_file(kMarker, bytes);
+       },
+       "Unhandled Error #75", kMarker},
+      {"a marker whose files hold neither content",
+       [&](const Pair& o) {
+         write_file(kMarker, marker_for({"x", "y"}, {"z", "w"}, false));
+         write_file(a + ".new", "not the new text");
+         (void)o;
+       },
+       "Unhandled Error #75", kMarker},
+      {"a backup without a marker", [&](const Pair&) { write_file(b + ".old", "someone's"); },
+       "Unhandled Error #70", b + ".old"},
+      {"a folder under a new file's name", [&](const Pair&) { fs::create_directory(a + ".new"); },
+       "Unhandled Error #70", a + ".new"},
+      {"a named pipe under the marker's name",
+       [](const Pair&) { ASSERT_EQ(::mkfifo(kMarker.c_str(), 0666), 0); }, "Unhandled Error #70",
+       kMarker},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+    const Pair old_pair = read_pair();
+    c.lay(old_pair);
+    const std::vector<std::string> laid = folder_entries();
+    const auto contents = [&] {
+      std::vector<std::string> bytes;
+      for (const std::string& name : folder_entries()) {
+        bytes.push_back(fs::is_regular_file(fs::symlink_status(name)) ? read_file(name) : "");
+      }
+      return bytes;
+    };
+    const std::vector<std::string> laid_bytes = contents();
+
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes).player.gold, 100);
+    EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+    EXPECT_EQ(folder_entries(), laid);
+    EXPECT_EQ(contents(), laid_bytes);
+
+    const SaveRun run = save(hero(55, "GOLD PLATE"), nullptr);
+    EXPECT_EQ(run.message, "game not saved!");
+    EXPECT_EQ(run.boxes, std::vector<std::string>{c.box});
+    EXPECT_EQ(folder_entries(), laid);
+    EXPECT_EQ(contents(), laid_bytes);
+
+    fs::remove_all(c.in_the_way);
+    EXPECT_EQ(save(hero(55, "GOLD PLATE"), nullptr).message, "game saved!");
+    EXPECT_EQ(next_start(&boxes).player.gold, 55);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+  }
+}
+
+// ---- the marker and the settling plans -----------------------------------------------
+
+TEST(CommitMarker, RoundTripKeepsEveryByteAndRejectsAnythingNotWhole) {
+  const std::vector<MarkedFile> files{
+      {"a save a.dat",
+       "a save a.dat.new",
+       "a save a.dat.old",
+       true,
+       {1234, 0xfedcba9876543210ull},
+       Content{17, 99}},
+      {"../x\n:7:\r\n save b.dat", "y.new", "y.old", false, {0, 0}, Content{}}};
+  const std::string bytes = console::encode_marker(files);
+  EXPECT_EQ(console::decode_marker(bytes), files);
+  // The first form has no old contents.
+  std::vector<MarkedFile> first = files;
+  for (MarkedFile& f : first) f.old_content.reset();
+  EXPECT_EQ(console::decode_marker(first_form_marker(files)), first);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } bad[] = {
+      {"empty", ""},
+      {"cut before the end line", bytes.substr(0, bytes.size() - 4)},
+      {"cut inside a name", bytes.substr(0, 40)},
+      {"a byte more", bytes + "x"},
+      {"another header", "x" + bytes.substr(1)},
+      {"no entries", "hellgate file pair 2\n1:0\nend\n"},
+      {"first form with old contents", "hellgate file pair 1" + bytes.substr(20)},
+  };
+  for (const auto& c : bad) EXPECT_EQ(console::decode_marker(c.bytes), std::nullopt) << c.name;
+}
+
+// What settling does, by what it finds of each of two files.
+TEST(CommitMarker, SettlingPlans) {
+  // had_old; new file: present, new; target: present, new, old; backup: present, old
+  const FileFacts staged{true, true, true, true, false, true, true, true};  // backup linked
+  const FileFacts renamed{true, false, false, true, true, false, true, true};
+  const FileFacts fresh_renamed{false, false, false, true, true, false, false, false};
+  const FileFacts fresh_staged{false, true, true, false, false, false, false, false};
+  const FileFacts untouched{true, false, false, true, false, true, false, false};  // new file gone
+  const FileFacts moved_aside{true, true, true, false, false, false, true, true};
+  const FileFacts bad_backup{true, false, false, true, true, false, true, false};
+  const FileFacts same_content{true, true, true, true, true, true, true, true};
+  const PairAction sync{PairStep::sync_folders}, marker{PairStep::remove_marker};
+  const auto step = [](PairStep s, int file) { return PairAction{s, file}; };
+  const struct {
+    const char* name;
+    std::vector<FileFacts> facts;
+    bool back;
+    PairWay way;
+    std::vector<PairAction> actions;
+  } cases[] = {
+      {"stopped before the renames: forward",
+       {staged, staged},
+       false,
+       PairWay::forward,
+       {step(PairStep::new_file_to_target, 0), step(PairStep::new_file_to_target, 1), sync,
+        step(PairStep::drop_backup, 0), step(PairStep::drop_backup, 1), sync, marker}},
+      {"stopped between the renames: forward",
+       {renamed, staged},
+       false,
+       PairWay::forward,
+       {step(PairStep::new_file_to_target, 1), sync, step(PairStep::drop_backup, 0),
+        step(PairStep::drop_backup, 1), sync, marker}},
+      {"stopped after the renames: only tidying",
+       {renamed, fresh_renamed},
+       false,
+       PairWay::forward,
+       {step(PairStep::drop_backup, 0), sync, marker}},
+      {"one new file lost: back",
+       {renamed, untouched},
+       false,
+       PairWay::back,
+       {step(PairStep::restore_backup, 0), sync, marker}},
+      {"a failed save between the renames: back",
+       {renamed, staged},
+       true,
+       PairWay::back,
+       {step(PairStep::remove_new_file, 1), step(PairStep::restore_backup, 0), sync,
+        step(PairStep::drop_backup, 1), sync, marker}},
+      {"back over a file that was new",
+       {fresh_renamed, staged},
+       true,
+       PairWay::back,
+       {step(PairStep::remove_new_file, 1), step(PairStep::remove_target, 0), sync,
+        step(PairStep::drop_backup, 1), sync, marker}},
+      {"back before a new file was renamed",
+       {fresh_staged, staged},
+       true,
+       PairWay::back,
+       {step(PairStep::remove_new_file, 0), step(PairStep::remove_new_file, 1),
+        step(PairStep::drop_backup, 1), sync, marker}},
+      {"old file moved aside instead of linked: back",
+       {moved_aside, staged},
+       true,
+       PairWay::back,
+       {step(PairStep::remove_new_file, 0), step(PairStep::remove_new_file, 1),
+        step(PairStep::restore_backup, 0), sync, step(PairStep::drop_backup, 1), sync, marker}},
+      {"a backup that is not the old file is never put back: forward instead",
+       {bad_backup, staged},
+       true,
+       PairWay::forward,
+       {step(PairStep::new_file_to_target, 1), sync, step(PairStep::drop_backup, 1), sync, marker}},
+      {"neither way can be had: nothing is touched",
+       {bad_backup, untouched},
+       false,
+       PairWay::stuck,
+       {}},
+      {"new content the same as the old: forward keeps the target",
+       {same_content, same_content},
+       false,
+       PairWay::forward,
+       {step(PairStep::remove_new_file, 0), step(PairStep::remove_new_file, 1),
+        step(PairStep::drop_backup, 0), step(PairStep::drop_backup, 1), sync, marker}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const console::PairPlan plan = console::plan_settle(c.facts, c.back);
+    EXPECT_EQ(plan.way, c.way);
+    EXPECT_EQ(plan.actions, c.actions);
+  }
+}
+
+}  // namespace
