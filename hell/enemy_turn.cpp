@@ -1,4 +1,4 @@
-// The enemy's side of a fight, the victory and the ending after satan.
+// The enemy's side of a fight and the victory.
 #include <array>
 
 #include "game/screens.h"
@@ -28,7 +28,6 @@ constexpr std::array<LayerBlessings, 4> blessings_by_layer{{{1, 1}, {2, 2}, {3, 
 // clang-format on
 
 constexpr float kArmorLife = 1400;  // physical attacks a worn armour takes
-constexpr const char* kEndingTune = "accgffdcgcgffaccegg";
 
 // The player's status set by an enemy's spell, with its text.
 struct StatusSpell {
@@ -69,14 +68,6 @@ Screen enemy_defeated(Game& g) {
   g.rt.cls();
   if (g.state.enemy.enemy_name == "satan") return {ending};
   return {victory_rewards};
-}
-
-Screen ending(Game& g) {
-  g.rt.print({"you have defeated satan! peace is restored on heaven and earth!!"});
-  g.rt.print({"THE END :)"});
-  g.rt.play(kEndingTune);
-  g.rt.ask("", g.state.end_input);
-  g.rt.end_program();
 }
 
 Screen victory_rewards(Game& g) {
