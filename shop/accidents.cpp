@@ -1,10 +1,12 @@
 // Store accidents: a confused player in the burning incense trips out one
 // purchase in two and loses the good.
+#include "shop/accidents.h"
+
 #include <array>
 #include <string_view>
 
 #include "game/screens.h"
-#include "shop/shop.h"
+#include "shop/put.h"
 
 namespace game {
 

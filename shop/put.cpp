@@ -1,4 +1,6 @@
 // The end of a purchase: armour is worn, any other good goes into a slot.
+#include "shop/put.h"
+
 #include "game/screens.h"
 #include "shop/items.h"
 #include "shop/shop.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/screens.h"
+#include "shop/accidents.h"
 #include "shop/goods.h"
 
 namespace game {
