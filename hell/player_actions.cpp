@@ -11,15 +11,6 @@ namespace {
 
 constexpr const char* kTooTired = "you can't do this your too tired!";
 
-// Raises hp by amount, at most to max_hp.
-void heal_player(PlayerState& p, float amount) {
-  if (amount + p.hp > p.max_hp) {
-    p.hp = p.max_hp;
-  } else {
-    p.hp += amount;
-  }
-}
-
 // The spells that set the enemy's status, with their texts.
 struct StatusSpell {
   const char* type_code;
@@ -90,14 +81,14 @@ Screen cast_player_spell(Game& g, int position) {
     g.rt.print({"enemy attacked!"});
   } else if (type == "hea") {
     p.mp -= spell.mp_cost;
-    heal_player(p, spell.power);
+    raise_to_max(p.hp, spell.power, p.max_hp);
     g.rt.print({"player healed!"});
   } else if (type == "abs") {
     p.mp -= spell.mp_cost;
     BattleState& b = g.state.battle;
     b.absorb_amount = spell.power > e.enemy_hp ? e.enemy_hp : spell.power;
     e.enemy_hp -= b.absorb_amount;
-    heal_player(p, b.absorb_amount);
+    raise_to_max(p.hp, b.absorb_amount, p.max_hp);
     g.rt.print({"enemy health absorbed!"});
   } else if (const StatusSpell* status = find_status_spell(type)) {
     p.mp -= spell.mp_cost;
