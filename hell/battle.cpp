@@ -5,6 +5,7 @@
 #include "game/screens.h"
 #include "hell/enemy_catalogue.h"
 #include "hell/fight.h"
+#include "hell/status_effects.h"
 
 namespace game {
 
@@ -12,10 +13,8 @@ namespace {
 
 // Colour of a side's line by its status code.
 int status_color(const std::string& status) {
-  if (status == "poi") return 2;
-  if (status == "sle") return 3;
-  if (status == "con") return 5;
-  return 15;
+  const StatusEffect* effect = find_status_effect(status);
+  return effect != nullptr ? effect->color : 15;
 }
 
 constexpr int kLowHealthColor = 4;

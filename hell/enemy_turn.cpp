@@ -4,6 +4,7 @@
 #include "game/screens.h"
 #include "hell/enemy_generation.h"
 #include "hell/fight.h"
+#include "hell/status_effects.h"
 
 namespace game {
 
@@ -28,17 +29,6 @@ constexpr std::array<LayerBlessings, 4> blessings_by_layer{{{1, 1}, {2, 2}, {3, 
 // clang-format on
 
 constexpr float kArmorLife = 1400;  // physical attacks a worn armour takes
-
-// The player's status set by an enemy's spell, with its text.
-struct StatusSpell {
-  const char* effect;
-  const char* text;
-};
-constexpr std::array<StatusSpell, 3> status_spells{{
-    {"poi", "you have been poisoned!"},
-    {"sle", "you have been put to sleep!"},
-    {"con", "you have been confused!"},
-}};
 
 }  // namespace
 
@@ -119,13 +109,10 @@ Screen enemy_cast(Game& g) {
     p.hp -= b.absorbed_from_player;
     e.enemy_hp += b.absorbed_from_player;
     g.rt.print({"your health has been absorbed!"});
-  } else {
-    for (const StatusSpell& s : status_spells) {
-      if (effect != s.effect) continue;
-      p.status_effect = s.effect;
-      p.status_counter = e.enemy_spell_power;
-      g.rt.print({s.text});
-    }
+  } else if (const StatusEffect* status = find_status_effect(effect)) {
+    p.status_effect = status->code;
+    p.status_counter = e.enemy_spell_power;
+    g.rt.print({status->on_player});
   }
   g.rt.pause(5);
   return {spell_redraw};
