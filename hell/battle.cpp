@@ -71,12 +71,11 @@ Screen player_turn(Game& g) {
   // number (an edited save) goes on to the battle screen.
   if (!(p.hp <= 0)) return {battle_screen};
   g.rt.color(15);
-  for (const SpellSlot& spell : g.state.spells) {
-    if (spell.type_code == "rev") return {revive_player};
-  }
-  return {player_defeated};
+  return {revive_player};
 }
 
+// The first revive spell brings the player back when there is magic enough
+// for it; without one the player is defeated.
 Screen revive_player(Game& g) {
   PlayerState& p = g.state.player;
   const SpellSlot* revive = nullptr;
