@@ -11,10 +11,6 @@ namespace game {
 
 namespace {
 
-bool incense_haze(const GameState& s) {
-  return s.store.store_incense == 1 && s.player.status_effect == "con";
-}
-
 std::string padded(std::string text, std::size_t width) {
   text.resize(width < text.size() ? text.size() : width, ' ');
   return text;
@@ -69,6 +65,10 @@ Screen pay_incense_fee(Game& g) {
 }
 
 }  // namespace
+
+bool incense_haze(const GameState& s) {
+  return s.store.store_incense == 1 && s.player.status_effect == "con";
+}
 
 std::array<std::string, 19> price_board() {
   constexpr std::size_t kLeftRows = 15;

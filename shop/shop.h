@@ -13,6 +13,10 @@ namespace game {
 // is confused and the incense burns; those stay in force after it.
 Screen shop_screen(Game& g);
 
+// The incense burns and the player is confused: the shop is in a haze and a
+// purchase may end in an accident.
+bool incense_haze(const GameState& s);
+
 // The 19 lines of the price board, built from the goods catalogue.
 std::array<std::string, 19> price_board();
 
