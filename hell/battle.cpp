@@ -56,11 +56,7 @@ Screen player_turn(Game& g) {
       g.rt.print({"player hurt itself in confusion!"});
       g.rt.pause(3);
     }
-    p.status_counter -= 1;
-    if (p.status_counter == 0) {
-      p.status_effect = "";
-      return {battle_round};
-    }
+    if (count_down_status(p.status_effect, p.status_counter)) return {battle_round};
   }
   if (p.status_effect == "poi") {
     p.hp -= p.status_counter;
@@ -126,11 +122,7 @@ Screen battle_screen(Game& g) {
 
   if (p.status_effect == "sle") {
     g.rt.print({"player is asleep, can't fight"});
-    p.status_counter -= 1;
-    if (p.status_counter == 0) {
-      p.status_effect = "";
-      return {battle_round};
-    }
+    if (count_down_status(p.status_effect, p.status_counter)) return {battle_round};
   }
 
   g.rt.print({"1 - attack"});

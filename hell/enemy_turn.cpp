@@ -44,8 +44,7 @@ Screen enemy_turn(Game& g) {
       e.enemy_hp -= e.enemy_attack;
       g.rt.print({"enemy hurt itself in confusion!"});
     }
-    e.enemy_status_counter -= 1;
-    if (e.enemy_status_counter == 0) e.enemy_status_effect = "";
+    count_down_status(e.enemy_status_effect, e.enemy_status_counter);
   }
   if (e.enemy_hp <= 0) return {enemy_defeated};
   if (e.enemy_status_effect == "sle") return {enemy_asleep};
@@ -80,8 +79,7 @@ Screen victory_rewards(Game& g) {
 Screen enemy_asleep(Game& g) {
   EnemyState& e = g.state.enemy;
   g.rt.print({"enemy is asleep, he can't fight"});
-  e.enemy_status_counter -= 1;
-  if (e.enemy_status_counter == 0) e.enemy_status_effect = "";
+  count_down_status(e.enemy_status_effect, e.enemy_status_counter);
   g.rt.pause(3);
   return {player_turn};
 }

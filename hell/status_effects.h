@@ -1,5 +1,5 @@
 #pragma once
-// The statuses a spell sets on either side of a fight.
+// The statuses a spell sets on either side of a fight, and how they wear off.
 #include <array>
 #include <string>
 
@@ -27,6 +27,15 @@ inline const StatusEffect* find_status_effect(const std::string& code) {
     if (code == s.code) return &s;
   }
   return nullptr;
+}
+
+// One pass under a status: its counter goes down by one and the status ends
+// at 0. True when it has ended.
+inline bool count_down_status(std::string& status, float& counter) {
+  counter -= 1;
+  if (counter != 0) return false;
+  status = "";
+  return true;
 }
 
 }  // namespace game
