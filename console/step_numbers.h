@@ -17,15 +17,16 @@ inline constexpr unsigned kLoopPasses = 100;
 inline constexpr unsigned kStepsPerLine = kLoopPasses * kLinesPerLoop;
 
 // clang-format off
-inline constexpr std::array<std::string_view, 27> kGameSourceFiles{
+inline constexpr std::array<std::string_view, 34> kGameSourceFiles{
   "game/level_table.h", "game/level_up.cpp", "game/main_screen.cpp", "game/main_screen.h",
   "game/save_files.cpp", "game/save_layout.h", "game/screen.cpp", "game/screen.h",
-  "game/screens.h", "game/start_game.cpp", "game/state.h",
-  "hell/battle.cpp", "hell/battle_items.cpp", "hell/enemy_catalogue.h",
-  "hell/enemy_generation.h", "hell/enemy_setup.cpp", "hell/enemy_turn.cpp", "hell/fight.h",
-  "hell/player_actions.cpp",
-  "shop/accidents.cpp", "shop/goods.h", "shop/items.cpp", "shop/items.h", "shop/put.cpp",
-  "shop/shop.cpp", "shop/shop.h", "shop/workshop.cpp"};
+  "game/screens.h", "game/start_game.cpp", "game/state.h", "game/stats_screen.cpp",
+  "hell/battle.cpp", "hell/battle_items.cpp", "hell/ending.cpp", "hell/enemy_catalogue.h",
+  "hell/enemy_generation.cpp", "hell/enemy_generation.h", "hell/enemy_setup.cpp",
+  "hell/enemy_turn.cpp", "hell/fight.h", "hell/hell_portal.cpp", "hell/player_actions.cpp",
+  "hell/status_effects.h",
+  "shop/accidents.cpp", "shop/accidents.h", "shop/goods.h", "shop/items.cpp", "shop/items.h",
+  "shop/put.cpp", "shop/put.h", "shop/shop.cpp", "shop/shop.h", "shop/workshop.cpp"};
 // clang-format on
 static_assert((kGameSourceFiles.size() + 1) * kLinesPerFile * kStepsPerLine <=
               std::numeric_limits<unsigned>::max());

@@ -1,5 +1,4 @@
-// The hub: the main menu, its key loop with the store rebuild timer, and the
-// stats screen.
+// The hub: the main menu and its key loop with the store rebuild timer.
 #include "game/main_screen.h"
 
 #include <string>
@@ -85,19 +84,6 @@ void store_rebuild_tick(StoreState& store) {
     store.store_demolished = 0;
     store.store_rebuild_progress = 0;
   }
-}
-
-Screen stats_screen(Game& g) {
-  const PlayerState& p = g.state.player;
-  g.rt.cls();
-  g.rt.print({"player level:", p.level});
-  g.rt.print({"HP:", p.hp, "/", p.max_hp, "/w ", p.armor_name});
-  g.rt.print({"MP:", p.mp, "/", p.max_mp});
-  g.rt.print({"AP:", p.attack_power});
-  g.rt.print({"DP:", p.defense_power});
-  g.rt.print({"press any key to continue"});
-  g.rt.pause();
-  return {main_screen};
 }
 
 }  // namespace game

@@ -29,6 +29,15 @@ struct PlayerState {
   float status_counter = 0;
 };
 
+// Raises value by amount, or to maximum when the sum passes it.
+inline void raise_to_max(float& value, float amount, float maximum) {
+  if (amount + value > maximum) {
+    value = maximum;
+  } else {
+    value = value + amount;
+  }
+}
+
 struct SpellSlot {
   std::string name;
   std::string type_code;

@@ -5,6 +5,7 @@
 #include "game/screens.h"
 #include "hell/enemy_catalogue.h"
 #include "hell/fight.h"
+#include "hell/status_effects.h"
 
 namespace game {
 
@@ -12,10 +13,8 @@ namespace {
 
 // Colour of a side's line by its status code.
 int status_color(const std::string& status) {
-  if (status == "poi") return 2;
-  if (status == "sle") return 3;
-  if (status == "con") return 5;
-  return 15;
+  const StatusEffect* effect = find_status_effect(status);
+  return effect != nullptr ? effect->color : 15;
 }
 
 constexpr int kLowHealthColor = 4;
@@ -57,11 +56,7 @@ Screen player_turn(Game& g) {
       g.rt.print({"player hurt itself in confusion!"});
       g.rt.pause(3);
     }
-    p.status_counter -= 1;
-    if (p.status_counter == 0) {
-      p.status_effect = "";
-      return {battle_round};
-    }
+    if (count_down_status(p.status_effect, p.status_counter)) return {battle_round};
   }
   if (p.status_effect == "poi") {
     p.hp -= p.status_counter;
@@ -72,12 +67,11 @@ Screen player_turn(Game& g) {
   // number (an edited save) goes on to the battle screen.
   if (!(p.hp <= 0)) return {battle_screen};
   g.rt.color(15);
-  for (const SpellSlot& spell : g.state.spells) {
-    if (spell.type_code == "rev") return {revive_player};
-  }
-  return {player_defeated};
+  return {revive_player};
 }
 
+// The first revive spell brings the player back when there is magic enough
+// for it; without one the player is defeated.
 Screen revive_player(Game& g) {
   PlayerState& p = g.state.player;
   const SpellSlot* revive = nullptr;
@@ -128,11 +122,7 @@ Screen battle_screen(Game& g) {
 
   if (p.status_effect == "sle") {
     g.rt.print({"player is asleep, can't fight"});
-    p.status_counter -= 1;
-    if (p.status_counter == 0) {
-      p.status_effect = "";
-      return {battle_round};
-    }
+    if (count_down_status(p.status_effect, p.status_counter)) return {battle_round};
   }
 
   g.rt.print({"1 - attack"});

@@ -1,9 +1,10 @@
-// The enemy's side of a fight, the victory and the ending after satan.
+// The enemy's side of a fight and the victory.
 #include <array>
 
 #include "game/screens.h"
 #include "hell/enemy_generation.h"
 #include "hell/fight.h"
+#include "hell/status_effects.h"
 
 namespace game {
 
@@ -28,18 +29,6 @@ constexpr std::array<LayerBlessings, 4> blessings_by_layer{{{1, 1}, {2, 2}, {3, 
 // clang-format on
 
 constexpr float kArmorLife = 1400;  // physical attacks a worn armour takes
-constexpr const char* kEndingTune = "accgffdcgcgffaccegg";
-
-// The player's status set by an enemy's spell, with its text.
-struct StatusSpell {
-  const char* effect;
-  const char* text;
-};
-constexpr std::array<StatusSpell, 3> status_spells{{
-    {"poi", "you have been poisoned!"},
-    {"sle", "you have been put to sleep!"},
-    {"con", "you have been confused!"},
-}};
 
 }  // namespace
 
@@ -55,8 +44,7 @@ Screen enemy_turn(Game& g) {
       e.enemy_hp -= e.enemy_attack;
       g.rt.print({"enemy hurt itself in confusion!"});
     }
-    e.enemy_status_counter -= 1;
-    if (e.enemy_status_counter == 0) e.enemy_status_effect = "";
+    count_down_status(e.enemy_status_effect, e.enemy_status_counter);
   }
   if (e.enemy_hp <= 0) return {enemy_defeated};
   if (e.enemy_status_effect == "sle") return {enemy_asleep};
@@ -69,14 +57,6 @@ Screen enemy_defeated(Game& g) {
   g.rt.cls();
   if (g.state.enemy.enemy_name == "satan") return {ending};
   return {victory_rewards};
-}
-
-Screen ending(Game& g) {
-  g.rt.print({"you have defeated satan! peace is restored on heaven and earth!!"});
-  g.rt.print({"THE END :)"});
-  g.rt.play(kEndingTune);
-  g.rt.ask("", g.state.end_input);
-  g.rt.end_program();
 }
 
 Screen victory_rewards(Game& g) {
@@ -99,8 +79,7 @@ Screen victory_rewards(Game& g) {
 Screen enemy_asleep(Game& g) {
   EnemyState& e = g.state.enemy;
   g.rt.print({"enemy is asleep, he can't fight"});
-  e.enemy_status_counter -= 1;
-  if (e.enemy_status_counter == 0) e.enemy_status_effect = "";
+  count_down_status(e.enemy_status_effect, e.enemy_status_counter);
   g.rt.pause(3);
   return {player_turn};
 }
@@ -128,13 +107,10 @@ Screen enemy_cast(Game& g) {
     p.hp -= b.absorbed_from_player;
     e.enemy_hp += b.absorbed_from_player;
     g.rt.print({"your health has been absorbed!"});
-  } else {
-    for (const StatusSpell& s : status_spells) {
-      if (effect != s.effect) continue;
-      p.status_effect = s.effect;
-      p.status_counter = e.enemy_spell_power;
-      g.rt.print({s.text});
-    }
+  } else if (const StatusEffect* status = find_status_effect(effect)) {
+    p.status_effect = status->code;
+    p.status_counter = e.enemy_spell_power;
+    g.rt.print({status->on_player});
   }
   g.rt.pause(5);
   return {spell_redraw};

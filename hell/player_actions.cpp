@@ -1,42 +1,15 @@
 // The player's bare-handed attack and spells in a fight.
-#include <array>
 #include <string>
 
 #include "game/screens.h"
 #include "hell/fight.h"
+#include "hell/status_effects.h"
 
 namespace game {
 
 namespace {
 
 constexpr const char* kTooTired = "you can't do this your too tired!";
-
-// Raises hp by amount, at most to max_hp.
-void heal_player(PlayerState& p, float amount) {
-  if (amount + p.hp > p.max_hp) {
-    p.hp = p.max_hp;
-  } else {
-    p.hp += amount;
-  }
-}
-
-// The spells that set the enemy's status, with their texts.
-struct StatusSpell {
-  const char* type_code;
-  const char* text;
-};
-constexpr std::array<StatusSpell, 3> status_spells{{
-    {"poi", "enemy poisoned!"},
-    {"con", "enemy confused!"},
-    {"sle", "enemy falls asleep!"},
-}};
-
-const StatusSpell* find_status_spell(const std::string& type_code) {
-  for (const StatusSpell& s : status_spells) {
-    if (type_code == s.type_code) return &s;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -90,24 +63,24 @@ Screen cast_player_spell(Game& g, int position) {
     g.rt.print({"enemy attacked!"});
   } else if (type == "hea") {
     p.mp -= spell.mp_cost;
-    heal_player(p, spell.power);
+    raise_to_max(p.hp, spell.power, p.max_hp);
     g.rt.print({"player healed!"});
   } else if (type == "abs") {
     p.mp -= spell.mp_cost;
     BattleState& b = g.state.battle;
     b.absorb_amount = spell.power > e.enemy_hp ? e.enemy_hp : spell.power;
     e.enemy_hp -= b.absorb_amount;
-    heal_player(p, b.absorb_amount);
+    raise_to_max(p.hp, b.absorb_amount, p.max_hp);
     g.rt.print({"enemy health absorbed!"});
-  } else if (const StatusSpell* status = find_status_spell(type)) {
+  } else if (const StatusEffect* status = find_status_effect(type)) {
     p.mp -= spell.mp_cost;
     if (type == "sle" && e.enemy_name == "satan") {
       g.rt.print({"satan does not sleep!"});
       return {enemy_turn};
     }
-    e.enemy_status_effect = status->type_code;
+    e.enemy_status_effect = status->code;
     e.enemy_status_counter = spell.power;
-    g.rt.print({status->text});
+    g.rt.print({status->on_enemy});
   } else {
     // A free position or an unknown type: nothing happens, the menu polls on.
     return {battle_menu};

@@ -1,9 +1,12 @@
 // Store accidents: a confused player in the burning incense trips out one
 // purchase in two and loses the good.
+#include "shop/accidents.h"
+
 #include <array>
 #include <string_view>
 
 #include "game/screens.h"
+#include "shop/put.h"
 #include "shop/shop.h"
 
 namespace game {
@@ -56,9 +59,7 @@ constexpr std::array<StoreAccident, 23> store_accident_table{{
 
 Screen roll_store_accident(Game& g) {
   GameState& s = g.state;
-  if (!(s.store.store_incense == 1 && s.player.status_effect == "con")) {
-    return finish_purchase(g);
-  }
+  if (!incense_haze(s)) return finish_purchase(g);
   s.store.accident_roll = g.rt.draw(2);
   if (s.store.accident_roll == 0) return finish_purchase(g);
   for (const StoreAccident& accident : store_accident_table) {

@@ -34,15 +34,6 @@ constexpr std::array<ItemEffect, 7> item_effects{{
 }};
 // clang-format on
 
-// Raised by the power, or to the maximum when the sum passes it.
-void restore(float& value, float power, float maximum) {
-  if (value + power > maximum) {
-    value = maximum;
-  } else {
-    value = value + power;
-  }
-}
-
 constexpr std::string_view kBattleOnlyCodes[] = {"mw", "lw", "ew", "gw"};
 
 Screen apply_item_effect(Game& g) {
@@ -123,9 +114,9 @@ bool apply_shared_item_effect(Game& g) {
     if (held.item_code != effect.item_code) continue;
     std::string_view text = effect.text;
     switch (effect.kind) {
-      case EffectKind::restore_hp: restore(player.hp, held.item_power, player.max_hp); break;
+      case EffectKind::restore_hp: raise_to_max(player.hp, held.item_power, player.max_hp); break;
       case EffectKind::full_hp: player.hp = player.max_hp; break;
-      case EffectKind::restore_mp: restore(player.mp, held.item_power, player.max_mp); break;
+      case EffectKind::restore_mp: raise_to_max(player.mp, held.item_power, player.max_mp); break;
       case EffectKind::full_mp: player.mp = player.max_mp; break;
       case EffectKind::cure:
         if (player.status_effect == effect.cured_status) {

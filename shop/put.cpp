@@ -1,4 +1,6 @@
 // The end of a purchase: armour is worn, any other good goes into a slot.
+#include "shop/put.h"
+
 #include "game/screens.h"
 #include "shop/items.h"
 #include "shop/shop.h"
@@ -29,11 +31,7 @@ Screen put_on_armor(Game& g) {
   player.armor_name = held.item_name;
   player.armor_hp_bonus = held.item_power;
   player.max_hp = player.max_hp + player.armor_hp_bonus;
-  if (player.armor_hp_bonus + player.hp > player.max_hp) {
-    player.hp = player.max_hp;
-  } else {
-    player.hp = player.hp + player.armor_hp_bonus;
-  }
+  raise_to_max(player.hp, player.armor_hp_bonus, player.max_hp);
   g.rt.print({"you put on ", held.item_name});
   empty_held(held);
   g.rt.pause(3);

@@ -4,15 +4,12 @@
 #include <cmath>
 
 #include "game/screens.h"
+#include "shop/accidents.h"
 #include "shop/goods.h"
 
 namespace game {
 
 namespace {
-
-bool incense_haze(const GameState& s) {
-  return s.store.store_incense == 1 && s.player.status_effect == "con";
-}
 
 std::string padded(std::string text, std::size_t width) {
   text.resize(width < text.size() ? text.size() : width, ' ');
@@ -68,6 +65,10 @@ Screen pay_incense_fee(Game& g) {
 }
 
 }  // namespace
+
+bool incense_haze(const GameState& s) {
+  return s.store.store_incense == 1 && s.player.status_effect == "con";
+}
 
 std::array<std::string, 19> price_board() {
   constexpr std::size_t kLeftRows = 15;

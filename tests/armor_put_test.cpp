@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/screens.h"
+#include "shop/put.h"
 #include "shop/shop.h"
 #include "tests/shop_support.h"
 

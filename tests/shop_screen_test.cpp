@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/screens.h"
+#include "shop/put.h"
 #include "shop/shop.h"
 #include "tests/shop_support.h"
 
