@@ -77,9 +77,11 @@ class SaveTest : public ::testing::Test {
   }
 
   ::testing::AssertionResult reaches(const std::function<bool(const Page&)>& done,
-                                     milliseconds timeout = 20s) {
+                                     milliseconds timeout = 20s, Window w = 0) {
     Page last;
-    if (client->wait_page(window, done, timeout, &last)) return ::testing::AssertionSuccess();
+    if (client->wait_page(w != 0 ? w : window, done, timeout, &last)) {
+      return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "page:\n" << last.text();
   }
 
@@ -282,6 +284,124 @@ TEST_F(SaveTest, KilledAtAnyMomentOfASaveTheNextStartLoadsOneWholePair) {
 
 // Key 8 to "game saved!" on the window, with the files flushed at the
 // device's own speed.
+// Two copies of the program on one save: the second one's window, the other
+// "Untitled" than the first one's. The windows overlap on the virtual
+// screen: the one in use is raised, so that its pixels can be read.
+class TwoCopiesTest : public SaveTest {
+ protected:
+  void use(Window w) {
+    XRaiseWindow(client->display(), w);
+    client->focus(w);
+  }
+
+  ::testing::AssertionResult start_second() {
+    second.start();
+    if (!wait_until(
+            [&] {
+              for (const Window w : client->windows_titled("Untitled")) {
+                if (w != window && client->title(w) == "Untitled") second_window = w;
+              }
+              return second_window != 0;
+            },
+            30s)) {
+      return ::testing::AssertionFailure() << "no second window: " << second.stderr_text();
+    }
+    auto r = reaches([](const Page& p) { return p.row(1) == "enter a save player name?"; }, 20s,
+                     second_window);
+    use(second_window);
+    return r;
+  }
+
+  // The second copy's page reaches `done`; the boxes it shows on the way
+  // (the first one holds the files for too long) are answered Yes.
+  ::testing::AssertionResult second_reaches(const std::function<bool(const Page&)>& done,
+                                            std::vector<std::string>* boxes) {
+    Page last;
+    const bool reached = wait_until(
+        [&] {
+          const auto open = client->windows_titled("Unhandled Error #");
+          if (!open.empty()) {
+            boxes->push_back(client->title(open.front()));
+            use(open.front());
+            client->type("y");
+            wait_until([&] { return client->windows_titled("Unhandled Error #").empty(); }, 5s);
+            use(second_window);
+            return false;
+          }
+          const auto page = client->read_page(second_window);
+          if (page) last = *page;
+          return page && done(*page);
+        },
+        30s);
+    if (reached) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "second page:\n" << last.text();
+  }
+
+  // Buys an elixir in the first copy, back to its main screen.
+  ::testing::AssertionResult buy_elixir() {
+    use(window);
+    client->type("3");
+    if (auto r = reaches(on_shop_screen); !r) return r;
+    client->type("x");
+    if (auto r = reaches(on_put_screen); !r) return r;
+    client->type("q");
+    if (auto r = reaches(on_shop_screen); !r) return r;
+    client->type(" ");
+    return reaches(on_main_screen);
+  }
+
+  Program second{server.display_name(), program};
+  Window second_window = 0;
+};
+
+// The second copy starts while the first one writes its save: it waits for
+// the save to be over, then loads the new pair (a save of what it loaded
+// changes nothing) and leaves nothing behind.
+TEST_F(TwoCopiesTest, AStartDuringASaveWaitsThenLoadsTheNewPair) {
+  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(buy_elixir());
+  const PairView saved{900 - 35, 1};
+  ASSERT_TRUE(begin_save());
+  ASSERT_TRUE(start_second());
+  client->type("hero\r");
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(second_reaches(on_main_screen, &boxes));
+  use(window);
+  EXPECT_TRUE(reaches([](const Page& p) { return shows(p, "game saved!"); }));
+  EXPECT_EQ(pair_view(), saved);
+  EXPECT_EQ(save_folder(), kPair);
+  use(second_window);
+  client->type("8");
+  ASSERT_TRUE(second_reaches([](const Page& p) { return shows(p, "game saved!"); }, &boxes));
+  EXPECT_EQ(pair_view(), saved);
+  EXPECT_EQ(save_folder(), kPair);
+  // Boxes only when the first copy's save outlasted a wait.
+  for (const std::string& box : boxes) EXPECT_EQ(box, "Unhandled Error #70");
+}
+
+// The second copy saves while the first one's save is slow to flush: it
+// gives up after its wait with a box and "game not saved!", touching none of
+// the first one's files, and the first one's save ends whole.
+TEST_F(TwoCopiesTest, ASaveDuringALongSaveGivesUpAndTouchesNothing) {
+  program.set_env("SLOW_SYNC_MS", "1500");
+  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(start_second());
+  client->type("hero\r");
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(second_reaches(on_main_screen, &boxes));
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  ASSERT_TRUE(buy_elixir());
+  ASSERT_TRUE(begin_save());
+  use(second_window);
+  client->type("8");
+  ASSERT_TRUE(second_reaches([](const Page& p) { return shows(p, "game not saved!"); }, &boxes));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Unhandled Error #70"});
+  use(window);
+  EXPECT_TRUE(reaches([](const Page& p) { return shows(p, "game saved!"); }, 30s));
+  EXPECT_EQ(pair_view(), (PairView{900 - 35, 1}));
+  EXPECT_EQ(save_folder(), kPair);
+}
+
 TEST_F(SaveTest, SaveTimeFromKeyToMessage) {
   program.set_env("SLOW_SYNC_MS", "0");
   ASSERT_TRUE(start_hero());

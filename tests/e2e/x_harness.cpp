@@ -109,15 +109,22 @@ Program::Program(const std::string& display_name) : display_name_(display_name) 
   env_["ALSOFT_DRIVERS"] = "null";
 }
 
+Program::Program(const std::string& display_name, const Program& first)
+    : display_name_(display_name),
+      folder_(first.folder_),
+      owns_folder_(false),
+      log_name_("stderr-2.txt"),
+      env_(first.env_) {}
+
 Program::~Program() {
   if (pid_ > 0 && !status_) stop_process(pid_, -pid_);
   std::error_code ignored;
-  fs::remove_all(folder_, ignored);
+  if (owns_folder_) fs::remove_all(folder_, ignored);
 }
 
 void Program::start() {
   const std::string program = (folder_ / "hellgate").string();
-  const std::string log = (folder_ / "elsewhere" / "stderr.txt").string();
+  const std::string log = (folder_ / "elsewhere" / log_name_).string();
   status_.reset();  // a restart is a new process
   pid_ = fork();
   if (pid_ == 0) {
@@ -154,7 +161,7 @@ std::optional<int> Program::wait_exit(milliseconds timeout) {
 bool Program::running() { return !wait_exit(milliseconds(0)).has_value(); }
 
 std::string Program::stderr_text() const {
-  std::ifstream in(folder_ / "elsewhere" / "stderr.txt");
+  std::ifstream in(folder_ / "elsewhere" / log_name_);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

@@ -43,6 +43,9 @@ class VirtualServer {
 class Program {
  public:
   explicit Program(const std::string& display_name);
+  // A second copy of the program, started from the same folder as `first`
+  // (which stays the first one's).
+  Program(const std::string& display_name, const Program& first);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -63,6 +66,8 @@ class Program {
  private:
   std::string display_name_;
   std::filesystem::path folder_;
+  bool owns_folder_ = true;
+  std::string log_name_ = "stderr.txt";
   std::map<std::string, std::string> env_;
   int pid_ = -1;
   std::optional<int> status_;
