@@ -718,7 +718,7 @@ TEST(LeftBehind, SettledAtTheNextStartAndBeforeTheNextSave) {
 
 // The case that once undid a save the player was told was made: a backup
 // whose removal failed once, then a second save.
-TEST(LeftBehind, AFailedRemovalOfABackupNeverUndoesALaterSave) {
+TEST(LeftBehind, ABackupThatCouldNotBeRemovedNeverUndoesALaterSave) {
   TempFolder folder;
   ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
   FaultFileSystem fs;

@@ -68,6 +68,8 @@ std::ostream& operator<<(std::ostream& os, const PairView& v) {
 
 class SaveTest : public ::testing::Test {
  protected:
+  explicit SaveTest(std::vector<std::string> server_args = {}) : server(std::move(server_args)) {}
+
   void SetUp() override {
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     client = std::make_unique<Client>(server.display_name());
@@ -285,14 +287,13 @@ TEST_F(SaveTest, KilledAtAnyMomentOfASaveTheNextStartLoadsOneWholePair) {
 // Key 8 to "game saved!" on the window, with the files flushed at the
 // device's own speed.
 // Two copies of the program on one save: the second one's window, the other
-// "Untitled" than the first one's. The windows overlap on the virtual
-// screen: the one in use is raised, so that its pixels can be read.
+// "Untitled" than the first one's. Side by side on a wide screen, so that
+// the pixels of each can be read.
 class TwoCopiesTest : public SaveTest {
  protected:
-  void use(Window w) {
-    XRaiseWindow(client->display(), w);
-    client->focus(w);
-  }
+  TwoCopiesTest() : SaveTest({"-screen", "0", "1400x900x24"}) {}
+
+  void use(Window w) { client->focus(w); }
 
   ::testing::AssertionResult start_second() {
     second.start();
@@ -306,6 +307,9 @@ class TwoCopiesTest : public SaveTest {
             30s)) {
       return ::testing::AssertionFailure() << "no second window: " << second.stderr_text();
     }
+    XMoveWindow(client->display(), window, 0, 0);
+    XMoveWindow(client->display(), second_window, 720, 0);
+    XSync(client->display(), False);
     auto r = reaches([](const Page& p) { return p.row(1) == "enter a save player name?"; }, 20s,
                      second_window);
     use(second_window);
