@@ -10,7 +10,7 @@ void DisplayThread::run() {
     rt.time().sleep_ms(15);
     rt.time().sleep_ms(1);
     if (rt.control.close_requested()) shut_down();
-    console::feed_sound(rt, sound_output, rt.time().process_ms());
+    rt.sound().feed(sound_output, rt.time().process_ms());
     if (pass % 2 != 0) continue;
     if (frames.take_redraw_all_request()) renderer.redraw_all();
     if (renderer.render(rt.snapshot())) frames.publish(renderer);

@@ -7,19 +7,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <utility>
 
 #include "console/errors.h"
 #include "console/file_errors.h"
+#include "console/float_records.h"
+#include "console/text_fields.h"
 
 namespace console {
 
 namespace {
-
-constexpr std::size_t kReadAheadBytes = 4096;
 
 // A name with a zero byte cannot reach the file system intact.
 bool representable(const std::string& name) { return name.find('\0') == std::string::npos; }
@@ -213,96 +212,35 @@ void FileTable::write_text_line(int number, const std::string& text) {
   }
 }
 
-int FileTable::peek_byte(OpenFile& file, bool eof_26) {
-  if (file.buffer_pos == file.buffer.size()) {
-    if (file.at_end) return -1;
-    file.buffer.resize(kReadAheadBytes);
-    file.buffer_pos = 0;
-    ssize_t n;
-    do {
-      n = fs_->read(file.fd, file.buffer.data(), kReadAheadBytes);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-      file.buffer.clear();
-      file.at_end = true;
-      if (n < 0) {
-        file.read_failed = true;
-        fail(transfer_error(errno));
-      }
-      return -1;
-    }
-    file.buffer.resize(static_cast<std::size_t>(n));
-  }
-  const int byte = file.buffer[file.buffer_pos];
-  return eof_26 && byte == 26 ? -1 : byte;
-}
-
-// Takes the line end byte `first` (already peeked) and, when the next byte
-// completes a pair, that one too.
-void FileTable::skip_line_end(OpenFile& file, int first, bool pair_either_way) {
-  ++file.buffer_pos;
-  const int partner = first == '\r' ? '\n' : '\r';
-  if (first == '\n' && !pair_either_way) return;
-  if (peek_byte(file, pair_either_way) == partner) ++file.buffer_pos;
+bool FileTable::load(OpenFile& file) {
+  if (file.loaded) return true;
+  file.loaded = true;
+  const bool read = read_chunks(*fs_, file.fd, [&file](std::string_view chunk) {
+    file.content += chunk;
+    return true;
+  });
+  if (read) return true;
+  file.content.clear();  // every later read is past the end
+  fail(transfer_error(errno));
+  return false;
 }
 
 void FileTable::read_text_field(int number, std::string& variable) {
   std::lock_guard lock(mutex_);
-  OpenFile* found = file_for(number, FileMode::input);
-  if (found == nullptr) return;
-  OpenFile& file = *found;
-  const bool failed_before = file.read_failed;
-  const auto read_failed = [&] { return file.read_failed && !failed_before; };
-
-  int c = peek_byte(file, true);
-  while (c == ' ' || c == '\t') {
-    ++file.buffer_pos;
-    c = peek_byte(file, true);
-  }
-  if (read_failed()) return;
-  variable.clear();
-  if (c < 0) return fail(kInputPastEnd);
-
-  if (c == '"') {
-    ++file.buffer_pos;
-    for (c = peek_byte(file, true); c >= 0 && c != '"'; c = peek_byte(file, true)) {
-      variable += static_cast<char>(c);
-      ++file.buffer_pos;
-    }
-    if (c == '"') ++file.buffer_pos;
-    for (c = peek_byte(file, true); c >= 0 && c != ',' && c != '\r' && c != '\n';
-         c = peek_byte(file, true)) {
-      ++file.buffer_pos;
-    }
-  } else {
-    for (; c >= 0 && c != ',' && c != '\r' && c != '\n'; c = peek_byte(file, true)) {
-      variable += static_cast<char>(c);
-      ++file.buffer_pos;
-    }
-    while (!variable.empty() && (variable.back() == ' ' || variable.back() == '\t')) {
-      variable.pop_back();
-    }
-  }
-  if (c == ',') ++file.buffer_pos;
-  if (c == '\r' || c == '\n') skip_line_end(file, c, true);
+  OpenFile* file = file_for(number, FileMode::input);
+  if (file == nullptr || !load(*file)) return;
+  const auto field = next_text_field(file->content, file->pos);
+  variable = field.value_or("");
+  if (!field) fail(kInputPastEnd);
 }
 
 void FileTable::read_text_line(int number, std::string& variable) {
   std::lock_guard lock(mutex_);
-  OpenFile* found = file_for(number, FileMode::input);
-  if (found == nullptr) return;
-  OpenFile& file = *found;
-  const bool failed_before = file.read_failed;
-
-  int c = peek_byte(file, false);
-  if (file.read_failed && !failed_before) return;
-  variable.clear();
-  if (c < 0) return fail(kInputPastEnd);
-  for (; c >= 0 && c != '\r' && c != '\n'; c = peek_byte(file, false)) {
-    variable += static_cast<char>(c);
-    ++file.buffer_pos;
-  }
-  if (c >= 0) skip_line_end(file, c, false);
+  OpenFile* file = file_for(number, FileMode::input);
+  if (file == nullptr || !load(*file)) return;
+  const auto line = next_text_line(file->content, file->pos);
+  variable = line.value_or("");
+  if (!line) fail(kInputPastEnd);
 }
 
 void FileTable::read_bytes_at(int number, long position, float& variable) {
@@ -310,10 +248,10 @@ void FileTable::read_bytes_at(int number, long position, float& variable) {
   OpenFile* file = file_for(number, FileMode::binary);
   if (file == nullptr) return;
   if (position < 1) return fail(kBadRecordNumber);
-  unsigned char bytes[4] = {0, 0, 0, 0};
+  std::array<unsigned char, kFloatRecordBytes> bytes{};
   std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = fs_->pread(file->fd, bytes + got, sizeof bytes - got,
+  while (got < bytes.size()) {
+    const ssize_t n = fs_->pread(file->fd, bytes.data() + got, bytes.size() - got,
                                  static_cast<off_t>(position - 1) + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -322,10 +260,7 @@ void FileTable::read_bytes_at(int number, long position, float& variable) {
     if (n == 0) break;  // past the end: the rest stays zero
     got += static_cast<std::size_t>(n);
   }
-  const std::uint32_t bits =
-      static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-      static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  variable = std::bit_cast<float>(bits);
+  variable = float_from_record(bytes);
 }
 
 void FileTable::write_bytes_at(int number, long position, float value) {
@@ -333,11 +268,8 @@ void FileTable::write_bytes_at(int number, long position, float value) {
   OpenFile* file = file_for(number, FileMode::binary);
   if (file == nullptr) return;
   if (position < 1) return fail(kBadRecordNumber);
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-      static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-  if (!write_all(*fs_, file->fd, {reinterpret_cast<const char*>(bytes), sizeof bytes},
+  const auto bytes = record_of_float(value);
+  if (!write_all(*fs_, file->fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
                  static_cast<off_t>(position - 1))) {
     file->write_failed = true;
     fail(transfer_error(errno));

@@ -82,21 +82,11 @@ class FileTable {
   // another mode 54); a refused write 70 when access is denied, else 75.
   void write_text_line(int number, const std::string& text);
 
-  // Reads the next comma- or line-separated field of an input file:
-  // leading blanks and tabs skipped; at the end of the file the variable is
-  // empty and error 62 is raised; a field that starts with a double quote
-  // runs to the next double quote (bytes after it are skipped up to the next
-  // comma or line end); otherwise it runs to a comma, CR, LF or the end, and
-  // trailing blanks and tabs are dropped. The comma that ends a field is
-  // consumed, a line end together with a directly following line end byte of
-  // the other kind. A byte 26 is the end of the file wherever it stands.
-  // Errors: none open 52; another mode 54; a refused read 70 or 75.
+  // Reads the next field (next_text_field) or the next whole line
+  // (next_text_line) of an input file, which is read whole at the first
+  // read. At the end of the file the variable is empty and error 62 is
+  // raised. Errors: none open 52; another mode 54; a refused read 70 or 75.
   void read_text_field(int number, std::string& variable);
-
-  // Reads the next whole line of an input file, every byte as it stands, up
-  // to CR LF, a lone CR or LF, or the end of the file; the line end is
-  // consumed. At the end of the file the variable is empty and error 62 is
-  // raised. Errors otherwise as read_text_field.
   void read_text_line(int number, std::string& variable);
 
   // The 4-byte little-endian float at byte offset position - 1 of a binary
@@ -114,19 +104,17 @@ class FileTable {
     int pair_file = -1;    // replacements: the file's place in the held set
     std::string new_file;  // replacements: the new file, removed when thrown away
     bool write_failed = false;
-    std::vector<unsigned char> buffer;  // input files: bytes read ahead
-    std::size_t buffer_pos = 0;
-    bool at_end = false;
-    bool read_failed = false;
+    bool loaded = false;  // input files: read whole at the first read
+    std::string content;
+    std::size_t pos = 0;
   };
 
   void fail(int n) { control_.raise_error(n); }
   OpenFile* file_for(int number, FileMode mode);
   void discard(OpenFile& file);
-  // Input files: the next byte without taking it, or -1 at the end (a byte
-  // 26 counts as the end when eof_26 is set) or after a failed read.
-  int peek_byte(OpenFile& file, bool eof_26);
-  void skip_line_end(OpenFile& file, int first, bool pair_either_way);
+  // Input files: the whole content, read at the first read; false (the
+  // error raised) when that read fails.
+  bool load(OpenFile& file);
 
   RunControl& control_;
   FileSystem* fs_ = &posix_file_system();

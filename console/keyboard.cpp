@@ -182,10 +182,6 @@ bool is_lone_modifier(Key key) {
 
 }  // namespace
 
-std::optional<KeyEntry> translate_key(const KeyEvent& event) {
-  return translate_mapped(map_back(event));
-}
-
 KeyDecision decide_key_down(const KeyEvent& original, bool suspended) {
   const KeyEvent event = map_back(original);
   const Key key = event.key;

@@ -81,12 +81,10 @@ struct KeyDecision {
 // 3. Any other key while suspended: Resume (the key is not buffered).
 // 4. Alt+Enter (also the keypad's Enter): NextView.
 // 5. Shift, Ctrl, Alt, Caps Lock, Num Lock, Scroll Lock alone: Nothing.
-// 6. translate_key: Buffer its entry, or Nothing when it gives none.
+// 6. Otherwise Buffer the key-buffer entry the key gives with the held
+//    modifier (Alt before Ctrl before Shift): a character key gives
+//    (character, its PC scan code or 0), an extended key (0, code); Nothing
+//    when it gives none.
 KeyDecision decide_key_down(const KeyEvent& event, bool suspended);
-
-// The translation alone: the key-buffer entry a key gives with the held
-// modifier (Alt before Ctrl before Shift), or nothing. A character key gives
-// (character, its PC scan code or 0); an extended key gives (0, code).
-std::optional<KeyEntry> translate_key(const KeyEvent& event);
 
 }  // namespace console

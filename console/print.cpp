@@ -6,6 +6,8 @@
 
 namespace console {
 
+PrintItem::PrintItem(float number) : text(number_to_text(number) + " ") {}
+
 void Runtime::line_end_locked() {
   screen_.cursor_column = 1;
   ++screen_.cursor_row;

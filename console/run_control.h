@@ -80,8 +80,6 @@ class RunControl {
   void request_stop() { apply(RunEvent::RequestStop); }
   // The game thread has acknowledged: it parked or its procedure ended.
   bool shutdown_may_finish() const { return state().acknowledged; }
-  // A save holds the stop back; a requested stop parks once it is released.
-  bool stop_deferred() const { return state().stop_deferrals > 0; }
 
   // ---- game thread ---------------------------------------------------------
   // The check after every step: only while this is set is there more to do.

@@ -8,6 +8,8 @@
 // file statements, play) perform the step and then the end-of-step check,
 // which runs statement_hook when control.event_pending() is set. While a
 // runtime error is pending every operation returns at once and does nothing.
+// Each section below names the file that implements it; number_to_text is
+// number_text.cpp, the file operations the file table's (files.h).
 //
 // Parking: when the game thread must stop (a stop request, No in the error
 // box, end_program) it acknowledges and throws GameStopped, which unwinds the
@@ -50,7 +52,7 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // ---- shared with the other threads --------------------------------------
+  // ---- shared with the other threads (runtime.cpp) --------------------------
   RunControl control;
   KeyBuffer keys;
   TextScreen snapshot() const;  // a consistent copy of the page
@@ -60,7 +62,7 @@ class Runtime {
   SoundStream& sound() { return sound_; }
   FileTable& files() { return files_; }
 
-  // ---- clock and random ------------------------------------------------------
+  // ---- clock and random (random.cpp) ----------------------------------------
   void set_clock_origin(ClockOrigin origin) { origin_ = origin; }
   const ClockOrigin& clock_origin() const { return origin_; }
   // Waits for the wall clock's second to turn, then fixes the origin.
@@ -75,28 +77,32 @@ class Runtime {
   float random_draw(int n);
   RandomGenerator& generator() { return random_; }
 
-  // ---- primitive operations (no end-of-step check) --------------------------
+  // ---- operations without the end-of-step check --------------------------------
+  // The page (page.cpp).
   std::string read_key();
   void set_color(int foreground);
   void set_color(int foreground, int background);
   void set_background(int background);
   void clear_screen();
   void set_cursor(int row, int column);
+  // Printing (print.cpp).
   void print_text(const std::string& text, bool line_end);
   void fit_on_line(const std::string& item);
+  // Waiting (pause.cpp).
   void wait_key_or_time(int seconds);  // 0: no limit
+  // Typed lines (line_input.cpp).
   void input_line(std::string& variable, bool line_end);
   void input_line(float& variable, bool line_end);
-  // Plays note letters A to G (blanks skipped, either case) with the tune
-  // settings; any other character raises error 5. Returns when most of the
-  // tune has sounded unless it plays in the background.
+  // The tune (tune.cpp). Plays note letters A to G (blanks skipped, either
+  // case) with the tune settings; any other character raises error 5.
+  // Returns when most of the tune has sounded unless it plays in the background.
   void play_tune(const std::string& music);
   // Appends frames to the sound stream; with wait, returns when most of them
   // (and of the sound already waiting) have sounded. A stop parks meanwhile.
   void sound_queue(const std::vector<StereoFrame>& frames, bool wait);
   TuneSettings& tune_settings() { return tune_; }
 
-  // ---- the step protocol -----------------------------------------------------
+  // ---- the step protocol (step_protocol.cpp) -----------------------------------
   // Where a statement stands in the source. Its step number (step_numbers.h)
   // is looked up only when an error box shows it; no file: a runtime wait.
   struct Loc {
@@ -124,7 +130,7 @@ class Runtime {
   // Counted; a stop that came meanwhile parks at the step after the last release.
   void defer_stop(bool on) { control.defer_stop(on); }
 
-  // ---- statements: one step each, then the end-of-step check ----------------
+  // ---- statements (statements.cpp): one step each, then the end-of-step check
   void print(std::initializer_list<PrintItem> items = {}, Loc loc = Loc::current());
   void color(int foreground, Loc loc = Loc::current());
   void color(int foreground, int background, Loc loc = Loc::current());
@@ -139,7 +145,6 @@ class Runtime {
   void open(const std::string& name, FileMode mode, int number, Loc loc = Loc::current());
   void close(int number, Loc loc = Loc::current());
   void write_line(int number, const std::string& text, Loc loc = Loc::current());
-  void read_field(int number, std::string& variable, Loc loc = Loc::current());
   // The whole next line of a text input file, bytes as they stand.
   void read_line(int number, std::string& variable, Loc loc = Loc::current());
   // True when `name` is a plain file (FileTable::file_exists).

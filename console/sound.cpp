@@ -4,8 +4,6 @@
 #include <cmath>
 #include <thread>
 
-#include "console/runtime.h"
-
 namespace console {
 
 std::vector<StereoFrame> tone_samples(double frequency_hz, double length_s, double volume) {
@@ -137,10 +135,6 @@ void SoundStream::feed(SoundOutput& output, std::uint32_t now_ms) {
     }
     unlock_busy();
   }
-}
-
-void feed_sound(Runtime& runtime, SoundOutput& output, std::uint32_t now_ms) {
-  runtime.sound().feed(output, now_ms);
 }
 
 }  // namespace console

@@ -11,8 +11,6 @@
 
 namespace console {
 
-class Runtime;
-
 struct TuneSettings {
   int octave = 4;
   int tempo = 120;
@@ -110,9 +108,5 @@ class SoundStream {
   int never_used_buffers_ = kOutputBuffers;
   std::deque<int> finished_buffers_;
 };
-
-// The display thread's call, about every 16 ms: feeds the runtime's sound
-// stream into the output.
-void feed_sound(Runtime& runtime, SoundOutput& output, std::uint32_t now_ms);
 
 }  // namespace console

@@ -253,13 +253,6 @@ TEST(KeyDown, KeypadCharacters) {
   });
 }
 
-TEST(KeyDown, TranslateAloneIgnoresTheRules) {
-  EXPECT_EQ(console::translate_key(key(Key::Up)), (KeyEntry{0, 72}));
-  EXPECT_EQ(console::translate_key(ch(8, Ctrl)), (KeyEntry{8, 35}));
-  EXPECT_FALSE(console::translate_key(key(Key::Shift)));
-  EXPECT_FALSE(console::translate_key(key(Key::Pause)));
-}
-
 TEST(KeyDown, ArrowIsOneTwoByteKeyAndLoneShiftOnlyWakes) {
   testkit::Driver d;
   std::vector<std::string> polls;

@@ -187,10 +187,10 @@ TEST(RunControl, DefersAndFlagsShareTheWordIntact) {
   EXPECT_EQ(control.check_step(), RunAction::GoOn);
   EXPECT_FALSE(control.event_pending());
   for (int i = 0; i < kDefers - 1; ++i) control.defer_stop(false);
-  EXPECT_TRUE(control.stop_deferred());
+  EXPECT_EQ(control.state().stop_deferrals, 1);
   EXPECT_FALSE(control.event_pending());
   control.defer_stop(false);
-  EXPECT_FALSE(control.stop_deferred());
+  EXPECT_EQ(control.state().stop_deferrals, 0);
   EXPECT_TRUE(control.event_pending());
   EXPECT_EQ(control.check_step(), RunAction::Park);
 }

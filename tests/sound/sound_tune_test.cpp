@@ -53,7 +53,7 @@ TEST(SoundTune, GameTuneSoundsAtItsNotesAndLengths) {
   std::atomic<bool> feeding{true};
   std::thread display([&] {
     while (feeding.load()) {
-      console::feed_sound(rt, output, time.process_ms());
+      rt.sound().feed(output, time.process_ms());
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
   });
