@@ -225,22 +225,21 @@ bool FileTable::load(OpenFile& file) {
   return false;
 }
 
-void FileTable::read_text_field(int number, std::string& variable) {
+void FileTable::read_text(int number, std::string& variable, TextReader next) {
   std::lock_guard lock(mutex_);
   OpenFile* file = file_for(number, FileMode::input);
   if (file == nullptr || !load(*file)) return;
-  const auto field = next_text_field(file->content, file->pos);
-  variable = field.value_or("");
-  if (!field) fail(kInputPastEnd);
+  const auto text = next(file->content, file->pos);
+  variable = text.value_or("");
+  if (!text) fail(kInputPastEnd);
+}
+
+void FileTable::read_text_field(int number, std::string& variable) {
+  read_text(number, variable, next_text_field);
 }
 
 void FileTable::read_text_line(int number, std::string& variable) {
-  std::lock_guard lock(mutex_);
-  OpenFile* file = file_for(number, FileMode::input);
-  if (file == nullptr || !load(*file)) return;
-  const auto line = next_text_line(file->content, file->pos);
-  variable = line.value_or("");
-  if (!line) fail(kInputPastEnd);
+  read_text(number, variable, next_text_line);
 }
 
 void FileTable::read_bytes_at(int number, long position, float& variable) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,8 @@ class FileTable {
   // Input files: the whole content, read at the first read; false (the
   // error raised) when that read fails.
   bool load(OpenFile& file);
+  using TextReader = std::optional<std::string> (*)(std::string_view, std::size_t&);
+  void read_text(int number, std::string& variable, TextReader next);
 
   RunControl& control_;
   FileSystem* fs_ = &posix_file_system();

@@ -17,8 +17,6 @@ using console::EntryKind;
 using console::LineEntry;
 using testkit::Driver;
 
-std::string run(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
-
 // Feeds keys as input_line does: queued Tab blanks come before the next key.
 LineEntry type_into(EntryKind kind, const std::string& keys) {
   LineEntry entry(kind);
@@ -100,8 +98,8 @@ TEST(LineEntryNumber, DigitLimits) {
       {"eight digits after the point", ".123456789", ".12345678", 0.12345678f},
       {"zeros after the point do not count", ".000000000123456789", ".00000000012345678",
        1.2345678e-10f},
-      {"43 zeros after the point, the 44th refused", "." + run(44, '0') + "1",
-       "." + run(43, '0') + "1", 1e-44f},
+      {"43 zeros after the point, the 44th refused", "." + std::string(44, '0') + "1",
+       "." + std::string(43, '0') + "1", 1e-44f},
   });
 }
 
@@ -109,7 +107,7 @@ TEST(LineEntryNumber, MagnitudeLimits) {
   expect_numbers({
       {"1e38", "1e38", "1e38", 1e38f},
       {"1e39 refused", "1e39", "1e3", 1000.0f},
-      {"40 integer digits refused", "1" + run(39, '0'), "1" + run(38, '0'), 1e38f},
+      {"40 integer digits refused", "1" + std::string(39, '0'), "1" + std::string(38, '0'), 1e38f},
       {"largest leading digits", "3.402823e38", "3.402823e38", 3.402823e38f},
       {"above them refused", "3.402824e38", "3.402824e3", 3402.824f},
       // Seven leading digits pass; the value rounds to the largest float.
@@ -132,18 +130,18 @@ TEST(LineEntryNumber, Bases) {
       {"base letter alone", "&H", "&H", 0.0f},
       {"hexadecimal", "&HfF", "&HfF", 255.0f},
       {"lower-case letter", "&h10", "&h10", 16.0f},
-      {"16 hexadecimal digits, 17th refused", "&H" + run(17, 'F'), "&H" + run(16, 'F'),
-       18446744073709551615.0f},
+      {"16 hexadecimal digits, 17th refused", "&H" + std::string(17, 'F'),
+       "&H" + std::string(16, 'F'), 18446744073709551615.0f},
       {"not a hexadecimal digit", "&HG1", "&H1", 1.0f},
       {"octal", "&O17", "&O17", 15.0f},
       {"octal digit 8 refused", "&o18", "&o1", 1.0f},
-      {"22 octal digits starting with 1", "&O1" + run(21, '7'), "&O1" + run(21, '7'),
-       18446744073709551615.0f},
-      {"22 octal digits starting with 2 refused", "&O2" + run(21, '0'), "&O2" + run(20, '0'),
-       2305843009213693952.0f},
+      {"22 octal digits starting with 1", "&O1" + std::string(21, '7'),
+       "&O1" + std::string(21, '7'), 18446744073709551615.0f},
+      {"22 octal digits starting with 2 refused", "&O2" + std::string(21, '0'),
+       "&O2" + std::string(20, '0'), 2305843009213693952.0f},
       {"binary", "&B101", "&B101", 5.0f},
       {"binary digit 2 refused", "&b121", "&b11", 3.0f},
-      {"64 binary digits, 65th refused", "&B" + run(65, '1'), "&B" + run(64, '1'),
+      {"64 binary digits, 65th refused", "&B" + std::string(65, '1'), "&B" + std::string(64, '1'),
        18446744073709551615.0f},
       {"other letter refused", "&X", "&", 0.0f},
       {"digit right after the ampersand refused", "&17", "&", 0.0f},
@@ -181,19 +179,20 @@ TEST(LineEntryText, FieldsQuotesAndEditing) {
       {"Backspace", "abc\b\bd", "ad", "ad"},
       {"Backspace on empty", "\b\ba", "a", "a"},
       {"Backspace to empty", "a\b", "", ""},
-      {"Tab to the next multiple of 8", "ab\tc", "ab" + run(6, ' ') + "c",
-       "ab" + run(6, ' ') + "c"},
-      {"Tab in an empty entry", "\t", run(8, ' '), run(8, ' ')},
-      {"Tab after 8 bytes", "abcdefgh\t", "abcdefgh" + run(8, ' '), "abcdefgh" + run(8, ' ')},
+      {"Tab to the next multiple of 8", "ab\tc", "ab" + std::string(6, ' ') + "c",
+       "ab" + std::string(6, ' ') + "c"},
+      {"Tab in an empty entry", "\t", std::string(8, ' '), std::string(8, ' ')},
+      {"Tab after 8 bytes", "abcdefgh\t", "abcdefgh" + std::string(8, ' '),
+       "abcdefgh" + std::string(8, ' ')},
       {"ignored control bytes",
        "a\n\v\f\x1c\x1d\x1e\x1f"
        "b",
        "ab", "ab"},
       {"bell adds nothing", "a\ab", "ab", "ab"},
       {"Enter ends the line", "ab\rcd", "ab", "ab"},
-      {"255 bytes at most", run(300, 'a'), run(255, 'a'), run(255, 'a')},
-      {"Tab stops at 255 bytes", run(250, 'a') + "\tb", run(250, 'a') + run(5, ' '),
-       run(250, 'a') + run(5, ' ')},
+      {"255 bytes at most", std::string(300, 'a'), std::string(255, 'a'), std::string(255, 'a')},
+      {"Tab stops at 255 bytes", std::string(250, 'a') + "\tb",
+       std::string(250, 'a') + std::string(5, ' '), std::string(250, 'a') + std::string(5, ' ')},
   };
   for (const TextCase& c : cases) {
     const LineEntry e = type_into(EntryKind::Text, c.keys);
@@ -230,7 +229,7 @@ TEST(LineEntry, Effects) {
       {"Tab queues", "", '\t', EntryEffect::None},
       {"bell", "", '\a', EntryEffect::Bell},
       {"ignored byte", "", '\x1c', EntryEffect::None},
-      {"full entry", run(255, 'a'), 'b', EntryEffect::None},
+      {"full entry", std::string(255, 'a'), 'b', EntryEffect::None},
       {"Enter", "ab", '\r', EntryEffect::Enter},
   };
   for (const Case& c : cases) {
@@ -289,8 +288,9 @@ TEST(LineInput, RedrawEqualsThePageBeforePlusTheEntry) {
       {"text refused comma", false, 5, 1, "ab,c", "abc"},
       {"number refused letters", true, 5, 1, "1x2y", "12"},
       {"Tab blanks refused for a number", true, 5, 1, "1\t2", "12"},
-      {"entry wraps", false, 5, 70, run(20, 'w') + "\b", run(19, 'w')},
-      {"entry wraps and scrolls", false, 24, 70, run(30, 's') + "\b\b,", run(28, 's')},
+      {"entry wraps", false, 5, 70, std::string(20, 'w') + "\b", std::string(19, 'w')},
+      {"entry wraps and scrolls", false, 24, 70, std::string(30, 's') + "\b\b,",
+       std::string(28, 's')},
       {"held prompt", false, 5, 74, "ab\bc", "ac"},
   };
   for (const Case& c : cases) {
@@ -325,13 +325,13 @@ TEST(LineInput, LongEntryWrapsAndScrolls) {
     rt.set_cursor(24, 1);
     rt.ask("name", name);
   });
-  const std::string typed = run(150, 'n');
+  const std::string typed = std::string(150, 'n');
   d.type(typed);
-  EXPECT_EQ(d.row(23), "name? " + run(74, 'n'));
-  EXPECT_EQ(d.row_trimmed(24), run(76, 'n'));
+  EXPECT_EQ(d.row(23), "name? " + std::string(74, 'n'));
+  EXPECT_EQ(d.row_trimmed(24), std::string(76, 'n'));
   d.type("\r");
   EXPECT_EQ(name, typed);
-  EXPECT_EQ(d.row(22), "name? " + run(74, 'n'));
+  EXPECT_EQ(d.row(22), "name? " + std::string(74, 'n'));
   EXPECT_EQ(d.row_trimmed(24), "");
   EXPECT_EQ(d.page().cursor_row, 24);
 }

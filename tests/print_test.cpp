@@ -17,12 +17,10 @@ std::tuple<int, int, bool> cursor(const Driver& d) {
   return {page.cursor_row, page.cursor_column, page.cursor_held};
 }
 
-std::string run(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
-
 TEST(Print, TextWrapsAfterColumn80) {
   Driver d;
-  d.runtime().print_text(run(85, 'a'), false);
-  EXPECT_EQ(d.row(1), run(80, 'a'));
+  d.runtime().print_text(std::string(85, 'a'), false);
+  EXPECT_EQ(d.row(1), std::string(80, 'a'));
   EXPECT_EQ(d.row_trimmed(2), "aaaaa");
   EXPECT_EQ(cursor(d), std::make_tuple(2, 6, false));
 }
@@ -44,7 +42,7 @@ TEST(Print, HeldCursorAtColumn80) {
   for (const Case& c : cases) {
     Driver d;
     console::Runtime& rt = d.runtime();
-    rt.print_text(run(80, 'a'), false);
+    rt.print_text(std::string(80, 'a'), false);
     EXPECT_EQ(cursor(d), std::make_tuple(1, 80, true)) << c.name;
     rt.print_text(c.next, c.line_end);
     EXPECT_EQ(cursor(d), c.after) << c.name;
@@ -56,7 +54,7 @@ TEST(Print, HeldCursorAtColumn80) {
 TEST(Print, SetCursorReleasesTheHold) {
   Driver d;
   console::Runtime& rt = d.runtime();
-  rt.print_text(run(80, 'a'), false);
+  rt.print_text(std::string(80, 'a'), false);
   rt.set_cursor(1, 80);
   rt.print_text("b", false);
   EXPECT_EQ(d.row(1).back(), 'b');
@@ -65,7 +63,7 @@ TEST(Print, SetCursorReleasesTheHold) {
 
 TEST(Print, TextEndingAtColumn80WithLineEndGetsOneLineEnd) {
   Driver d;
-  d.runtime().print_text(run(80, 'a'), true);
+  d.runtime().print_text(std::string(80, 'a'), true);
   EXPECT_EQ(cursor(d), std::make_tuple(2, 1, false));
   d.runtime().print_text("b", true);
   EXPECT_EQ(d.row_trimmed(2), "b");
@@ -74,9 +72,9 @@ TEST(Print, TextEndingAtColumn80WithLineEndGetsOneLineEnd) {
 TEST(Print, StatementFillingTheLineHasNoEmptyRowAfterIt) {
   Driver d;
   console::Runtime& rt = d.runtime();
-  rt.print({run(40, 'a'), run(40, 'b')});
+  rt.print({std::string(40, 'a'), std::string(40, 'b')});
   rt.print({"next"});
-  EXPECT_EQ(d.row(1), run(40, 'a') + run(40, 'b'));
+  EXPECT_EQ(d.row(1), std::string(40, 'a') + std::string(40, 'b'));
   EXPECT_EQ(d.row_trimmed(2), "next");
   EXPECT_EQ(cursor(d), std::make_tuple(3, 1, false));
 }
@@ -105,12 +103,12 @@ TEST(Print, FitOnLine) {
   for (const Case& c : cases) {
     Driver d;
     d.runtime().set_cursor(1, c.column);
-    d.runtime().fit_on_line(run(c.length, 'x'));
+    d.runtime().fit_on_line(std::string(c.length, 'x'));
     EXPECT_EQ(cursor(d), c.after) << c.name;
   }
   // A held cursor already stands for a new line.
   Driver d;
-  d.runtime().print_text(run(80, 'a'), false);
+  d.runtime().print_text(std::string(80, 'a'), false);
   d.runtime().fit_on_line("xyz");
   EXPECT_EQ(cursor(d), std::make_tuple(1, 80, true));
 }
@@ -118,14 +116,14 @@ TEST(Print, FitOnLine) {
 TEST(Print, ItemAt71EndsInColumn80AndLongItemWraps) {
   Driver d;
   console::Runtime& rt = d.runtime();
-  rt.print({run(70, '-'), "0123456789"});
-  EXPECT_EQ(d.row(1), run(70, '-') + "0123456789");
+  rt.print({std::string(70, '-'), "0123456789"});
+  EXPECT_EQ(d.row(1), std::string(70, '-') + "0123456789");
   EXPECT_EQ(d.row_trimmed(2), "");
   // A 100-byte name after a menu text: a new line, then a wrap.
-  rt.print({"1 - ", run(100, 'n')});
+  rt.print({"1 - ", std::string(100, 'n')});
   EXPECT_EQ(d.row_trimmed(2), "1 -");
-  EXPECT_EQ(d.row(3), run(80, 'n'));
-  EXPECT_EQ(d.row_trimmed(4), run(20, 'n'));
+  EXPECT_EQ(d.row(3), std::string(80, 'n'));
+  EXPECT_EQ(d.row_trimmed(4), std::string(20, 'n'));
   EXPECT_EQ(cursor(d), std::make_tuple(5, 1, false));
 }
 
@@ -150,13 +148,14 @@ TEST(Print, Tab) {
   for (const Case& c : cases) {
     Driver d;
     console::Runtime& rt = d.runtime();
-    rt.print_text(run(80, 'z'), false);
+    rt.print_text(std::string(80, 'z'), false);
     rt.set_cursor(1, c.column);
     rt.print_text(c.text, c.line_end);
     EXPECT_EQ(cursor(d), c.after) << c.name;
     // The tab writes blanks over what was there.
     const int end = ((c.column - 1) / 8 + 1) * 8;
-    EXPECT_EQ(d.row(1).substr(c.column - 1, end - c.column + 1), run(end - c.column + 1, ' '))
+    EXPECT_EQ(d.row(1).substr(c.column - 1, end - c.column + 1),
+              std::string(end - c.column + 1, ' '))
         << c.name;
     if (c.text == "\tb") {
       const auto [row, column, held] = c.after;
@@ -274,7 +273,7 @@ TEST(Print, NothingWhileAnErrorIsPending) {
   console::Runtime& rt = d.runtime();
   rt.raise_error(5);
   rt.print_text("x", true);
-  rt.fit_on_line(run(100, 'x'));
+  rt.fit_on_line(std::string(100, 'x'));
   EXPECT_EQ(d.screen_text(), "");
   EXPECT_EQ(cursor(d), std::make_tuple(1, 1, false));
 }
