@@ -39,10 +39,7 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK;
 
 }  // namespace
 
-FileTable::~FileTable() {
-  close_all();
-  release_files();
-}
+FileTable::~FileTable() { close_all(); }
 
 void FileTable::use_file_system(FileSystem& fs) {
   std::lock_guard lock(mutex_);
@@ -186,6 +183,7 @@ void FileTable::close_all() {
   std::lock_guard lock(mutex_);
   for (auto& [number, file] : files_) discard(file);
   files_.clear();
+  held_.reset();
 }
 
 FileTable::OpenFile* FileTable::file_for(int number, FileMode mode) {

@@ -32,7 +32,7 @@ class FileTable {
   explicit FileTable(RunControl& control) : control_(control) {}
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
-  ~FileTable();  // close_all(), release_files()
+  ~FileTable();  // close_all()
 
   // Every call that changes or reads a file goes through `fs` from now on
   // (the operating system's by default).
@@ -78,6 +78,7 @@ class FileTable {
 
   // Closes the file attached to `number`; an unused number is ignored.
   void close_file(int number);
+  // Closes every file and lets the held set go.
   void close_all();
 
   // Writes the text's bytes and CR LF. Needs output mode (none open 52,

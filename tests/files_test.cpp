@@ -410,9 +410,10 @@ TEST(FileTable, ReplacementThrownAwayByCloseAndCloseAll) {
     EXPECT_FALSE(files.commit_pair({1, 2}));
     EXPECT_EQ(entries_except({"t", "t.lock"}), std::vector<std::string>{});
     files.open_replacement("t", FileMode::output, 1);
-    files.close_all();
+    files.close_all();  // and lets the set go
     EXPECT_EQ(read_file("t"), "old\r\n");
-    EXPECT_EQ(entries_except({"t", "t.lock"}), std::vector<std::string>{});
+    EXPECT_EQ(entries_except({"t"}), std::vector<std::string>{});
+    files.hold_files({"t", "fresh"});
     files.open_replacement("t", FileMode::output, 1);
   }  // the table's end closes everything and lets the set go
   EXPECT_EQ(entries_except({"t"}), std::vector<std::string>{});
