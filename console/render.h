@@ -73,7 +73,8 @@ class FrameRenderer {
 
  private:
   std::vector<std::uint8_t> frame_;
-  std::array<Cell, kColumns * kRows> shown_{};  // what the frame shows
+  // What the frame shows; 32-byte aligned for the compare with the page each turn.
+  alignas(32) std::array<Cell, kColumns * kRows> shown_{};
   bool redraw_all_ = true;
   bool shown_blink_on_ = false;
   int shown_cursor_index_ = -1;  // -1: no cursor line drawn
