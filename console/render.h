@@ -4,7 +4,6 @@
 // Pure: no window, no GL; the display thread owns one FrameRenderer.
 #include <array>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "console/text_screen.h"
@@ -51,13 +50,7 @@ constexpr bool blink_phase(std::uint32_t frame_counter) { return (frame_counter 
 
 class FrameRenderer {
  public:
-  // How changed cells are drawn: a text row at a time in whole cache lines
-  // with the processor's 512-bit vector instructions where it has them, or one
-  // cell after another. Both make the same pixels.
-  enum class Drawing { kFastest, kCellByCell };
-  static bool has_wide_drawing();  // whether kFastest draws wide here
-
-  explicit FrameRenderer(Drawing drawing = Drawing::kFastest);
+  FrameRenderer();
 
   // One rendering turn. Redraws the cells that look different from the
   // previous frame (character or attribute changed, blinking cells when the
@@ -69,35 +62,19 @@ class FrameRenderer {
   // The next turn redraws every cell (after the view changed).
   void redraw_all() { redraw_all_ = true; }
 
-  // The frame starts on a cache line, so the wide drawing meets one layout.
-  template <typename T>
-  struct CacheLineAllocator {
-    using value_type = T;
-    CacheLineAllocator() = default;
-    template <typename U>
-    CacheLineAllocator(const CacheLineAllocator<U>&) {}
-    T* allocate(std::size_t n) {
-      return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64}));
-    }
-    void deallocate(T* p, std::size_t) { ::operator delete (p, std::align_val_t{64}); }
-    bool operator==(const CacheLineAllocator&) const = default;
-  };
-  using FrameBytes = std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t>>;
-
   // RGB, 3 bytes per pixel, rows top first, 640 x 400.
-  const FrameBytes& frame() const { return frame_; }
+  const std::vector<std::uint8_t>& frame() const { return frame_; }
   // Frame rows 0-based [first, last) redrawn by the last turn that made a frame.
   int dirty_top_px() const { return dirty_top_px_; }
   int dirty_bottom_px() const { return dirty_bottom_px_; }
-  // Cells redrawn by the last turn (0 when it made no frame).
+  // Changed cells the last turn redrew (0 when it made no frame).
   int cells_drawn() const { return cells_drawn_; }
   std::uint32_t frame_counter() const { return frame_counter_; }
 
  private:
-  FrameBytes frame_;
-  bool wide_drawing_ = false;
-  int frame_phase_ = 0;                         // how far into a cache line the frame starts
-  std::array<Cell, kColumns * kRows> shown_{};  // what the frame shows
+  std::vector<std::uint8_t> frame_;
+  // What the frame shows; 32-byte aligned for the compare with the page each turn.
+  alignas(32) std::array<Cell, kColumns * kRows> shown_{};
   bool redraw_all_ = true;
   bool shown_blink_on_ = false;
   int shown_cursor_index_ = -1;  // -1: no cursor line drawn

@@ -113,7 +113,7 @@ TEST(Render, RedrawsOnlyChangedCellsAndMakesNoFrameWhenNothingChanged) {
   EXPECT_FALSE(r.render(page));
   EXPECT_EQ(r.cells_drawn(), 0);
   const auto counter = r.frame_counter();
-  const FrameRenderer::FrameBytes before = r.frame();
+  const std::vector<std::uint8_t> before = r.frame();
   EXPECT_FALSE(r.render(page));
   EXPECT_EQ(r.frame(), before);
   EXPECT_EQ(r.frame_counter(), counter + 1) << "every turn counts";
@@ -208,6 +208,10 @@ const std::vector<Turn>& turns() {
       {"cursor on the first cell", true, [](TextScreen& p) { set_cursor(p, 1, 1); }},
       {"cursor on the last cell", true, [](TextScreen& p) { set_cursor(p, 25, 80); }},
       {"cursor in mid row", true, [](TextScreen& p) { set_cursor(p, 13, 43); }},
+      {"the cell beside the cursor changes", true,
+       [](TextScreen& p) {
+         p.at(13, 44) = Cell{'#', 0x4E};
+       }},
       {"scattered cells change", true,
        [](TextScreen& p) {
          for (int i = 0; i < console::kColumns * console::kRows; i += 13) {
@@ -242,13 +246,8 @@ const std::vector<Turn>& turns() {
   return kTurns;
 }
 
-class RenderDrawing : public testing::TestWithParam<FrameRenderer::Drawing> {};
-
-TEST_P(RenderDrawing, FrameMatchesAPlainPerPixelDrawingTurnAfterTurn) {
-  if (GetParam() == FrameRenderer::Drawing::kFastest && !FrameRenderer::has_wide_drawing()) {
-    GTEST_SKIP() << "this processor has no wide drawing; the cell by cell case covers it";
-  }
-  FrameRenderer r(GetParam());
+TEST(Render, FrameMatchesAPlainPerPixelDrawingTurnAfterTurn) {
+  FrameRenderer r;
   TextScreen page;
   for (const Turn& turn : turns()) {
     SCOPED_TRACE(turn.what);
@@ -264,13 +263,5 @@ TEST_P(RenderDrawing, FrameMatchesAPlainPerPixelDrawingTurnAfterTurn) {
     }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Drawings, RenderDrawing,
-                         testing::Values(FrameRenderer::Drawing::kFastest,
-                                         FrameRenderer::Drawing::kCellByCell),
-                         [](const auto& info) {
-                           return info.param == FrameRenderer::Drawing::kFastest ? "Fastest"
-                                                                                 : "CellByCell";
-                         });
 
 }  // namespace
