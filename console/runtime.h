@@ -106,18 +106,18 @@ class Runtime {
   // Where a statement stands in the source. Its step number (step_numbers.h)
   // is looked up only when an error box shows it; no file: a runtime wait.
   struct Loc {
-    const char* file_ = nullptr;
-    unsigned line_ = 0;
-    unsigned sub_ = 0;
+    const char* file = nullptr;
+    unsigned line = 0;
+    unsigned sub = 0;
     static constexpr Loc current(const char* file = __builtin_FILE(),
                                  unsigned line = __builtin_LINE()) {
       return Loc{file, line};
     }
     // The statement on `line` in pass k of a loop this Loc heads, just above it.
-    constexpr Loc pass(int k, unsigned line = __builtin_LINE()) const {
-      return Loc{file_, line_, loop_sub_step(static_cast<unsigned>(k), line - line_)};
+    constexpr Loc pass(int k, unsigned statement_line = __builtin_LINE()) const {
+      return Loc{file, line, loop_sub_step(static_cast<unsigned>(k), statement_line - line)};
     }
-    constexpr unsigned step() const { return file_ ? step_number(file_, line_, sub_) : 0; }
+    constexpr unsigned step() const { return file ? step_number(file, line, sub) : 0; }
   };
   void end_step(Loc loc);
   void statement_hook(Loc loc);

@@ -20,7 +20,7 @@ struct KeyJump {
 
 // clang-format off
 // key, next screen; compared in this order
-constexpr KeyJump kMainKeys[] = {
+constexpr KeyJump main_keys[] = {
   {"8", save_game},
   {"7", stats_screen},
   {"6", item_screen},
@@ -66,7 +66,7 @@ Screen main_key_loop(Game& g) {
   for (;;) {
     store_rebuild_tick(g.state.store);
     g.state.key = g.rt.inkey();
-    for (const KeyJump& jump : kMainKeys) {
+    for (const KeyJump& jump : main_keys) {
       if (g.state.key == jump.key) return {jump.next};
     }
   }

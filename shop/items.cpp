@@ -34,7 +34,7 @@ constexpr std::array<ItemEffect, 7> item_effects{{
 }};
 // clang-format on
 
-constexpr std::string_view kBattleOnlyCodes[] = {"mw", "lw", "ew", "gw"};
+constexpr std::string_view battle_only_codes[] = {"mw", "lw", "ew", "gw"};
 
 Screen apply_item_effect(Game& g) {
   apply_shared_item_effect(g);
@@ -44,7 +44,7 @@ Screen apply_item_effect(Game& g) {
 
 Screen use_portal_slot(Game& g, PortalSlot& slot) {
   take_into_held(g, slot);
-  for (std::string_view code : kBattleOnlyCodes) {
+  for (std::string_view code : battle_only_codes) {
     if (g.state.held.item_code == code) {
       g.rt.print({"this item can only be used in battle!"});
       g.rt.pause(5);

@@ -45,7 +45,7 @@ constexpr std::array<SpellType, 7> spell_type_table{{
 // clang-format on
 
 // The random add-on for a roll of 0, 1, 2 or 3.
-constexpr std::array<float, 4> kRandomCosts = {0, 5, 5, 10};
+constexpr std::array<float, 4> random_costs = {0, 5, 5, 10};
 
 const SpellType* draft_type(const SpellDraft& draft) {
   for (const SpellType& type : spell_type_table) {
@@ -98,7 +98,7 @@ Screen name_spell(Game& g) {
 Screen compute_spell_cost(Game& g) {
   SpellDraft& draft = g.state.draft;
   draft.random_roll = g.rt.draw(4);
-  draft.random_cost = kRandomCosts[static_cast<std::size_t>(draft.random_roll)];
+  draft.random_cost = random_costs[static_cast<std::size_t>(draft.random_roll)];
   draft.mp_cost = draft.base_cost + draft.power_cost + draft.random_cost;
   g.rt.step();
   return {name_spell};

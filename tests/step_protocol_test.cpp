@@ -158,7 +158,7 @@ TEST(StepNumbers, LoopStatementsNumberUnderTheHeadByPassThenLine) {
   // The head and each statement in the body take their own lines.
   const auto loop = console::Runtime::Loc::current();
   const console::Runtime::Loc in_body = loop.pass(2);
-  EXPECT_EQ(in_body.step(), loop.line_ * 1000 + 2 * 10 + 1);
+  EXPECT_EQ(in_body.step(), loop.line * 1000 + 2 * 10 + 1);
 }
 
 // Each source file of the game procedure has its place, the files listed in
