@@ -58,14 +58,19 @@ TEST_F(ProgramTest, TypedNameReachesTheMainScreenAndSavesBesideTheProgram) {
   EXPECT_FALSE(fs::exists(program.folder() / "elsewhere" / "bob save b.dat"));
 }
 
-struct CloseCase {
+// A named way to act on a window: the program's, or a box's.
+struct WindowAction {
   const char* name;
-  std::function<void(Client&, Window)> close;
+  std::function<void(Client&, Window)> act;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowAction& a, std::ostream* os) { *os << a.name; }
 
-class CloseTest : public ProgramTest, public ::testing::WithParamInterface<CloseCase> {};
+std::string action_name(const ::testing::TestParamInfo<WindowAction>& info) {
+  return info.param.name;
+}
+
+class CloseTest : public ProgramTest, public ::testing::WithParamInterface<WindowAction> {};
 
 TEST_P(CloseTest, EndsAtOnceWithStatusZeroAndSavesNothing) {
   ASSERT_TRUE(start_at_main_screen("bob"));
@@ -73,7 +78,7 @@ TEST_P(CloseTest, EndsAtOnceWithStatusZeroAndSavesNothing) {
   const auto before = fs::last_write_time(program.folder() / "bob save b.dat");
   const auto files_before = std::distance(fs::directory_iterator(program.folder()), {});
   const auto asked = Clock::now();
-  GetParam().close(*client, window);
+  GetParam().act(*client, window);
   const auto status = program.wait_exit(5s);
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - asked);
   ASSERT_TRUE(status.has_value()) << "still running";
@@ -88,12 +93,12 @@ TEST_P(CloseTest, EndsAtOnceWithStatusZeroAndSavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     ClosingWays, CloseTest,
     ::testing::Values(
-        CloseCase{"CloseButton", [](Client& c, Window w) { c.request_close(w); }},
-        CloseCase{"AltF4", [](Client& c, Window) { c.press(XK_F4, {XK_Alt_L}); }},
-        CloseCase{"CtrlBreak", [](Client& c, Window) { c.press(XK_Pause, {XK_Control_L}); }},
-        CloseCase{"CtrlScrollLock",
-                  [](Client& c, Window) { c.press(XK_Scroll_Lock, {XK_Control_L}); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+        WindowAction{"CloseButton", [](Client& c, Window w) { c.request_close(w); }},
+        WindowAction{"AltF4", [](Client& c, Window) { c.press(XK_F4, {XK_Alt_L}); }},
+        WindowAction{"CtrlBreak", [](Client& c, Window) { c.press(XK_Pause, {XK_Control_L}); }},
+        WindowAction{"CtrlScrollLock",
+                     [](Client& c, Window) { c.press(XK_Scroll_Lock, {XK_Control_L}); }}),
+    action_name);
 
 TEST_F(ProgramTest, ClosingDuringTheNamePromptEndsWithStatusZero) {
   ASSERT_TRUE(start_at_prompt());
@@ -203,14 +208,7 @@ TEST_F(ProgramTest, ShortTextSaveShowsErrorBoxesAndYesReachesTheMainScreen) {
   EXPECT_TRUE(stays(on_main_screen, 1s));
 }
 
-struct NoCase {
-  const char* name;
-  std::function<void(Client&, Window)> answer;
-};
-
-void PrintTo(const NoCase& c, std::ostream* os) { *os << c.name; }
-
-class ErrorBoxNoTest : public ProgramTest, public ::testing::WithParamInterface<NoCase> {};
+class ErrorBoxNoTest : public ProgramTest, public ::testing::WithParamInterface<WindowAction> {};
 
 TEST_P(ErrorBoxNoTest, EndsWithStatusZero) {
   write_short_text_save(program.folder());
@@ -225,7 +223,7 @@ TEST_P(ErrorBoxNoTest, EndsWithStatusZero) {
       },
       20s));
   client->focus(*box);
-  GetParam().answer(*client, *box);
+  GetParam().act(*client, *box);
   const auto status = program.wait_exit(5s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
@@ -233,15 +231,15 @@ TEST_P(ErrorBoxNoTest, EndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     AnswersNo, ErrorBoxNoTest,
-    ::testing::Values(NoCase{"KeyN", [](Client& c, Window) { c.type("n"); }},
-                      NoCase{"TabThenEnter", [](Client& c, Window) { c.type("\t\r"); }},
+    ::testing::Values(WindowAction{"KeyN", [](Client& c, Window) { c.type("n"); }},
+                      WindowAction{"TabThenEnter", [](Client& c, Window) { c.type("\t\r"); }},
                       // The No button: the right one of two centred at the bottom.
-                      NoCase{"MouseOnNo",
-                             [](Client& c, Window box) {
-                               const auto [width, height] = c.size(box);
-                               c.click(box, width / 2 + 45, height - 28);
-                             }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      WindowAction{"MouseOnNo",
+                                   [](Client& c, Window box) {
+                                     const auto [width, height] = c.size(box);
+                                     c.click(box, width / 2 + 45, height - 28);
+                                   }}),
+    action_name);
 
 bool has_white(Client& c, Window w, int top, int bottom) {
   XImage* image = XGetImage(c.display(), w, 0, top, 1024, bottom - top, AllPlanes, ZPixmap);
