@@ -4,10 +4,15 @@
 // new frame when something changed. It performs the shutdown: stop the game,
 // wait for its acknowledgement, close every file and the sound device, and
 // end the process with status 0.
+#include <cstdint>
+
 #include "app/frame_exchange.h"
 #include "console/runtime.h"
 
 namespace app {
+
+// How often a stopping game is asked whether the shutdown may finish.
+constexpr std::uint32_t kStopPollMs = 16;
 
 struct DisplayThread {
   console::Runtime& rt;

@@ -69,15 +69,19 @@ void enter_program_folder() {
   if (chdir(folder.c_str()) != 0) std::perror("hellgate: cannot enter the program's folder");
 }
 
+// For a thread whose work is done while the process goes on.
+[[noreturn]] void sleep_forever() {
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 // Memory running out anywhere: the critical box, then the end at once. A
 // reserve is given back first so that the box itself can be made.
+constexpr std::size_t kMemoryReserveBytes = 1 << 20;
 char* memory_reserve = nullptr;
 std::atomic<bool> out_of_memory{false};
 
 void on_out_of_memory() {
-  if (out_of_memory.exchange(true)) {
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-  }
+  if (out_of_memory.exchange(true)) sleep_forever();
   delete[] memory_reserve;
   memory_reserve = nullptr;
   show_box("Critical Error #1", "Out of memory", BoxButtons::ok);
@@ -97,7 +101,7 @@ void let_the_game_stop() {
   rt->control.request_stop();
   const auto deadline = std::chrono::steady_clock::now() + kLostServerWaitLimit;
   while (!rt->control.shutdown_may_finish() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
   }
 }
 
@@ -105,7 +109,7 @@ void let_the_game_stop() {
 
 void runtime_main(int argc, char** argv) {
   install_x_error_guard(let_the_game_stop);
-  memory_reserve = new char[1 << 20];
+  memory_reserve = new char[kMemoryReserveBytes];
   std::set_new_handler(on_out_of_memory);
 
   open_sound();
@@ -140,7 +144,7 @@ void runtime_main(int argc, char** argv) {
   }
   run_window(*rt, *frames);
   // The window was closed: the display thread ends the process.
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  sleep_forever();
 }
 
 }  // namespace app

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>  // before Xlib, whose None macro it cannot take
 
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
-#include <unistd.h>
 
 #include "app/x_keys.h"
 #include "console/runtime.h"
@@ -15,7 +13,7 @@
 
 // Xlib from here on.
 #include "app/x_connection.h"
-#include "tests/e2e/x_harness.h"
+#include "tests/e2e/program_fixture.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -194,32 +192,19 @@ std::string row_name(const Row& row) {
   return name;
 }
 
-bool on_path(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-class KeysTest : public ::testing::Test {
+class KeysTest : public ServerFixture {
  protected:
   void SetUp() override {
-    if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    server = std::make_unique<VirtualServer>();
-    ASSERT_TRUE(server->ok()) << "Xvfb did not start";
-    client = std::make_unique<Client>(server->display_name());
+    ServerFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Display* d = client->display();
-    ASSERT_NE(d, nullptr);
     window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 640, 400, 0, 0, 0);
     XMapWindow(d, window);
     XSync(d, False);
     client->focus(window);
     num_lock_mask = XkbKeysymToModifiers(d, XK_Num_Lock);
     ASSERT_NE(num_lock_mask, 0u) << "no modifier carries Num Lock";
-    app::set_display_name(server->display_name());
+    app::set_display_name(server.display_name());
     ASSERT_TRUE(source.open(window));
   }
 
@@ -252,8 +237,6 @@ class KeysTest : public ::testing::Test {
     return outcome;
   }
 
-  std::unique_ptr<VirtualServer> server;
-  std::unique_ptr<Client> client;
   Window window = 0;
   unsigned num_lock_mask = 0;
   app::XKeySource source;

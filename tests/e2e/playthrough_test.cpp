@@ -2,7 +2,7 @@
 // player plays: read the page from the window's pixels, press a key through
 // the X server, read again. Fights draw from the real clock, so every choice
 // is made from what the page shows, and every loop is bounded.
-#include <gtest/gtest.h>  // before Xlib, whose None macro it cannot take
+#include "tests/e2e/program_fixture.h"
 
 #include <bit>
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include <memory>
 #include <sstream>
 
-#include "tests/e2e/x_harness.h"
 #include "tests/sound/wav_notes.h"
 
 namespace e2e {
@@ -27,24 +26,6 @@ const std::string kSkip = "0";
 
 bool starts_with(const std::string& s, const std::string& prefix) {
   return s.rfind(prefix, 0) == 0;
-}
-
-// The first row starting with `prefix`, or 0.
-int row_of(const Page& p, const std::string& prefix) {
-  for (int r = 1; r <= 25; ++r) {
-    if (starts_with(p.row(r), prefix)) return r;
-  }
-  return 0;
-}
-
-bool shows(const Page& p, const std::string& prefix) { return row_of(p, prefix) != 0; }
-
-// Nothing is printed below row `r`: the game waits at the menu that ends there.
-bool blank_below(const Page& p, int r) {
-  for (int i = r + 1; i <= 25; ++i) {
-    if (!p.row(i).empty()) return false;
-  }
-  return r != 0;
 }
 
 // The numbers of a row in order: "hp: ( 320 / 500 )" gives 320, 500.
@@ -71,19 +52,9 @@ double number_after(const Page& p, const std::string& prefix) {
   return n.empty() ? -1 : n.front();
 }
 
-bool on_main_screen(const Page& p) {
-  return p.row(1) == "create 3 spells" && p.row(16) == "8 - save game" && blank_below(p, 16);
-}
-
 bool on_portal_screen(const Page& p) {
   return p.row(1) == "enter portal to hell and choose fighting layer" &&
          p.row(7) == "space - back to main screen" && blank_below(p, 7);
-}
-
-bool on_shop_screen(const Page& p) {
-  const int gold = row_of(p, "gold you have:");
-  return p.row(1) == "==========shop=============================================" && gold != 0 &&
-         blank_below(p, gold);
 }
 
 bool on_stats_screen(const Page& p) {
@@ -93,10 +64,6 @@ bool on_stats_screen(const Page& p) {
 bool on_choose_type_screen(const Page& p) {
   return p.row(1) == "====choose type=============" && p.row(11) == "8 - back to main screen" &&
          blank_below(p, 11);
-}
-
-bool on_put_screen(const Page& p) {
-  return starts_with(p.row(1), "put where in portal") && p.row(12).find("b -") != std::string::npos;
 }
 
 bool on_item_screen(const Page& p) {
@@ -207,7 +174,7 @@ class Player {
   // Types a line once the page shows its prompt.
   ::testing::AssertionResult answer(const std::string& prompt, const std::string& line) {
     if (!client_.wait_page(
-            window_, [&](const Page& p) { return shows_prompt(p, prompt); }, 20s, &page_)) {
+            window_, [&](const Page& p) { return shows_row(p, prompt + "?"); }, 20s, &page_)) {
       return ::testing::AssertionFailure() << "no \"" << prompt << "\"; page:\n" << page_.text();
     }
     client_.type(line + "\r");
@@ -287,13 +254,6 @@ class Player {
   std::string log() const { return log_.str(); }
 
  private:
-  static bool shows_prompt(const Page& p, const std::string& prompt) {
-    for (int r = 1; r <= 25; ++r) {
-      if (p.row(r) == prompt + "?") return true;
-    }
-    return false;
-  }
-
   Client& client_;
   Window window_;
   Page page_;
@@ -303,31 +263,17 @@ class Player {
   std::ostringstream log_;
 };
 
-class Playthrough : public ::testing::Test {
+class Playthrough : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    client = std::make_unique<Client>(server.display_name());
-    ASSERT_NE(client->display(), nullptr);
-  }
-
   // Starts the program and answers the save-name prompt.
   std::unique_ptr<Player> start(const std::string& name) {
-    program.start();
-    const auto w = client->find_window("Untitled", 30s);
-    if (!w) {
-      ADD_FAILURE() << "no window; stderr: " << program.stderr_text();
-      return nullptr;
-    }
-    client->focus(*w);
-    auto player = std::make_unique<Player>(*client, *w);
+    const auto started = start_program();
+    EXPECT_TRUE(started);
+    if (!started) return nullptr;
+    auto player = std::make_unique<Player>(*client, window);
     EXPECT_TRUE(player->answer("enter a save player name", name));
     return player;
   }
-
-  VirtualServer server;
-  Program program{server.display_name()};
-  std::unique_ptr<Client> client;
 };
 
 struct SpellOrder {
@@ -522,8 +468,7 @@ TEST_F(Playthrough, NewPlayerBuildsShopsFightsLevelsUpSavesAndLoadsBack) {
   ASSERT_TRUE(pl.reach(on_main_screen));
   const std::string main_before = pl.page().text();
   const std::string fights = pl.log();
-  const Window w = *client->find_window("Untitled", 5s);
-  client->request_close(w);
+  client->request_close(window);
   ASSERT_EQ(program.wait_exit(10s), 0);
   player = start("hero");
   ASSERT_TRUE(player);

@@ -1,12 +1,10 @@
 // The real program in a real window under a virtual X server: keys through
 // the X server, the page read back from the window's pixels.
-#include <gtest/gtest.h>  // before Xlib, whose None macro it cannot take
+#include "tests/e2e/program_fixture.h"
 
 #include <algorithm>
 #include <fstream>
 #include <memory>
-
-#include "tests/e2e/x_harness.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -17,43 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kPrompt = "enter a save player name?";
-
-using PageTest = std::function<bool(const Page&)>;
-
-bool on_main_screen(const Page& p) {
-  return p.row(1) == "create 3 spells" && p.row(2) == "1 - choose type";
-}
-
-PageTest row_is(int row, const std::string& text) {
-  return [=](const Page& p) { return p.row(row) == text; };
-}
-
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    client = std::make_unique<Client>(server.display_name());
-    ASSERT_NE(client->display(), nullptr);
-  }
-
-  // The page comes to pass `done` within `timeout`; a failure shows the last page read.
-  ::testing::AssertionResult reaches(Window w, const PageTest& done, milliseconds timeout) {
-    Page last;
-    if (client->wait_page(w, done, timeout, &last)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "page:\n" << last.text();
-  }
-
-  // The page keeps passing `kept` for `time`.
-  ::testing::AssertionResult stays(Window w, const PageTest& kept, milliseconds time) {
-    Page last;
-    if (!client->wait_page(
-            w, [&](const Page& p) { return !kept(p); }, time, &last)) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "page changed to:\n" << last.text();
-  }
-
   // The window manager is told that the window keeps 640 x 400.
   ::testing::AssertionResult fixed_size(Window w) {
     XSizeHints hints{};
@@ -69,73 +32,53 @@ class ProgramTest : public ::testing::Test {
     }
     return ::testing::AssertionSuccess();
   }
-
-  // Starts the program and waits for its window with the save-name prompt.
-  Window start_at_prompt() {
-    program.start();
-    const auto w = client->find_window("Untitled", 30s);
-    if (!w) {
-      ADD_FAILURE() << "no window; stderr: " << program.stderr_text();
-      return 0;
-    }
-    client->focus(*w);
-    EXPECT_TRUE(reaches(*w, row_is(1, kPrompt), 20s));
-    return *w;
-  }
-
-  Window start_at_main_screen(const std::string& name = "bob") {
-    const Window w = start_at_prompt();
-    client->type(name + "\r");
-    EXPECT_TRUE(reaches(w, on_main_screen, 20s));
-    return w;
-  }
-
-  VirtualServer server;
-  Program program{server.display_name()};
-  std::unique_ptr<Client> client;
 };
 
 TEST_F(ProgramTest, AsksForTheSaveNameInWhiteInAFixedSizeWindow) {
-  const Window w = start_at_prompt();
-  ASSERT_NE(w, 0u);
-  const Page page = *client->read_page(w);
-  for (int column = 1; column <= static_cast<int>(kPrompt.size()); ++column) {
+  ASSERT_TRUE(start_at_prompt());
+  const Page page = *client->read_page(window);
+  for (int column = 1; column <= static_cast<int>(kNamePrompt.size()); ++column) {
     const PageCell& cell = page.at(1, column);
     if (cell.character == ' ') continue;
     EXPECT_EQ(cell.foreground, 15) << "column " << column;
     EXPECT_EQ(cell.background, 0) << "column " << column;
   }
-  EXPECT_EQ(client->size(w), std::make_pair(640, 400));
-  EXPECT_TRUE(fixed_size(w));
+  EXPECT_EQ(client->size(window), std::make_pair(640, 400));
+  EXPECT_TRUE(fixed_size(window));
 }
 
 TEST_F(ProgramTest, TypedNameReachesTheMainScreenAndSavesBesideTheProgram) {
-  const Window w = start_at_prompt();
+  ASSERT_TRUE(start_at_prompt());
   client->type("bob");
-  EXPECT_TRUE(reaches(w, row_is(1, kPrompt + " bob"), 10s));
+  EXPECT_TRUE(reaches(row_is(1, kNamePrompt + " bob"), 10s));
   client->type("\r");
-  EXPECT_TRUE(reaches(w, on_main_screen, 20s));
+  EXPECT_TRUE(reaches(on_main_screen, 20s));
   // A new game writes its binary save in the program's folder, not the current one.
   EXPECT_TRUE(wait_until([&] { return fs::exists(program.folder() / "bob save b.dat"); }, 5s));
   EXPECT_FALSE(fs::exists(program.folder() / "elsewhere" / "bob save b.dat"));
 }
 
-struct CloseCase {
+// A named way to act on a window: the program's, or a box's.
+struct WindowAction {
   const char* name;
-  std::function<void(Client&, Window)> close;
+  std::function<void(Client&, Window)> act;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowAction& a, std::ostream* os) { *os << a.name; }
 
-class CloseTest : public ProgramTest, public ::testing::WithParamInterface<CloseCase> {};
+std::string action_name(const ::testing::TestParamInfo<WindowAction>& info) {
+  return info.param.name;
+}
+
+class CloseTest : public ProgramTest, public ::testing::WithParamInterface<WindowAction> {};
 
 TEST_P(CloseTest, EndsAtOnceWithStatusZeroAndSavesNothing) {
-  const Window w = start_at_main_screen();
+  ASSERT_TRUE(start_at_main_screen("bob"));
   ASSERT_TRUE(wait_until([&] { return fs::exists(program.folder() / "bob save b.dat"); }, 5s));
   const auto before = fs::last_write_time(program.folder() / "bob save b.dat");
   const auto files_before = std::distance(fs::directory_iterator(program.folder()), {});
   const auto asked = Clock::now();
-  GetParam().close(*client, w);
+  GetParam().act(*client, window);
   const auto status = program.wait_exit(5s);
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - asked);
   ASSERT_TRUE(status.has_value()) << "still running";
@@ -150,17 +93,17 @@ TEST_P(CloseTest, EndsAtOnceWithStatusZeroAndSavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     ClosingWays, CloseTest,
     ::testing::Values(
-        CloseCase{"CloseButton", [](Client& c, Window w) { c.request_close(w); }},
-        CloseCase{"AltF4", [](Client& c, Window) { c.press(XK_F4, {XK_Alt_L}); }},
-        CloseCase{"CtrlBreak", [](Client& c, Window) { c.press(XK_Pause, {XK_Control_L}); }},
-        CloseCase{"CtrlScrollLock",
-                  [](Client& c, Window) { c.press(XK_Scroll_Lock, {XK_Control_L}); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+        WindowAction{"CloseButton", [](Client& c, Window w) { c.request_close(w); }},
+        WindowAction{"AltF4", [](Client& c, Window) { c.press(XK_F4, {XK_Alt_L}); }},
+        WindowAction{"CtrlBreak", [](Client& c, Window) { c.press(XK_Pause, {XK_Control_L}); }},
+        WindowAction{"CtrlScrollLock",
+                     [](Client& c, Window) { c.press(XK_Scroll_Lock, {XK_Control_L}); }}),
+    action_name);
 
 TEST_F(ProgramTest, ClosingDuringTheNamePromptEndsWithStatusZero) {
-  const Window w = start_at_prompt();
+  ASSERT_TRUE(start_at_prompt());
   client->type("half");
-  client->request_close(w);
+  client->request_close(window);
   const auto status = program.wait_exit(5s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
@@ -186,10 +129,12 @@ TEST_F(ProgramTest, NoSoundDeviceEndsWith111BeforeAnyWindow) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
-TEST(ProgramWithoutOpenGl, EndsWithStatusOneBeforeAnyWindow) {
-  VirtualServer server({"-extension", "GLX"});
-  ASSERT_TRUE(server.ok());
-  Program program(server.display_name());
+class ProgramWithoutOpenGl : public ProgramFixture {
+ protected:
+  ProgramWithoutOpenGl() : ProgramFixture({"-extension", "GLX"}) {}
+};
+
+TEST_F(ProgramWithoutOpenGl, EndsWithStatusOneBeforeAnyWindow) {
   program.start();
   const auto status = program.wait_exit(30s);
   ASSERT_TRUE(status.has_value());
@@ -199,7 +144,7 @@ TEST(ProgramWithoutOpenGl, EndsWithStatusOneBeforeAnyWindow) {
 }
 
 TEST_F(ProgramTest, LosingTheDisplayEndsTheProgram) {
-  start_at_main_screen();
+  ASSERT_TRUE(start_at_main_screen("bob"));
   client.reset();  // the test's own connection would end the test with the server
   server.stop();
   const auto status = program.wait_exit(10s);
@@ -208,20 +153,19 @@ TEST_F(ProgramTest, LosingTheDisplayEndsTheProgram) {
 }
 
 TEST_F(ProgramTest, PauseHaltsTheGameAndTheNextKeyOnlyResumes) {
-  const Window w = start_at_prompt();
+  ASSERT_TRUE(start_at_prompt());
   // While a line is typed: the key after Pause is lost.
   client->press(XK_Pause);
   client->type("xbob");
-  EXPECT_TRUE(reaches(w, row_is(1, kPrompt + " bob"), 10s));
+  EXPECT_TRUE(reaches(row_is(1, kNamePrompt + " bob"), 10s));
   client->type("\r");
-  ASSERT_TRUE(reaches(w, on_main_screen, 20s));
+  ASSERT_TRUE(reaches(on_main_screen, 20s));
   // On the main screen: "7" after Pause resumes the game and opens nothing.
   client->press(XK_Pause);
   client->type("7");
-  EXPECT_TRUE(stays(w, on_main_screen, 1s));
+  EXPECT_TRUE(stays(on_main_screen, 1s));
   client->type("7");
-  EXPECT_TRUE(reaches(
-      w, [](const Page& p) { return p.row(1).rfind("player level:", 0) == 0; }, 10s));
+  EXPECT_TRUE(reaches([](const Page& p) { return p.row(1).rfind("player level:", 0) == 0; }, 10s));
 }
 
 void write_short_text_save(const fs::path& folder) {
@@ -230,7 +174,7 @@ void write_short_text_save(const fs::path& folder) {
 
 TEST_F(ProgramTest, ShortTextSaveShowsErrorBoxesAndYesReachesTheMainScreen) {
   write_short_text_save(program.folder());
-  const Window w = start_at_prompt();
+  ASSERT_TRUE(start_at_prompt());
   client->type("bob\r");
   std::string first_title;
   int answers = 0;
@@ -241,7 +185,7 @@ TEST_F(ProgramTest, ShortTextSaveShowsErrorBoxesAndYesReachesTheMainScreen) {
       [&] {
         const auto boxes = client->windows_titled("Unhandled Error #");
         if (boxes.empty()) {
-          const auto page = client->read_page(w);
+          const auto page = client->read_page(window);
           if (page) last = *page;
           return page && on_main_screen(*page);
         }
@@ -250,7 +194,7 @@ TEST_F(ProgramTest, ShortTextSaveShowsErrorBoxesAndYesReachesTheMainScreen) {
         if (first_title.empty()) {
           first_title = client->title(*box);
           // Keys typed at the game window while a box is open do not reach the game.
-          client->focus(w);
+          client->focus(window);
           client->type("7");
         }
         client->focus(*box);
@@ -261,21 +205,14 @@ TEST_F(ProgramTest, ShortTextSaveShowsErrorBoxesAndYesReachesTheMainScreen) {
   ASSERT_FALSE(first_title.empty()) << "no error box; page:\n" << last.text();
   EXPECT_EQ(first_title, "Unhandled Error #62");
   ASSERT_TRUE(reached) << answers << " answers; page:\n" << last.text();
-  EXPECT_TRUE(stays(w, on_main_screen, 1s));
+  EXPECT_TRUE(stays(on_main_screen, 1s));
 }
 
-struct NoCase {
-  const char* name;
-  std::function<void(Client&, Window)> answer;
-};
-
-void PrintTo(const NoCase& c, std::ostream* os) { *os << c.name; }
-
-class ErrorBoxNoTest : public ProgramTest, public ::testing::WithParamInterface<NoCase> {};
+class ErrorBoxNoTest : public ProgramTest, public ::testing::WithParamInterface<WindowAction> {};
 
 TEST_P(ErrorBoxNoTest, EndsWithStatusZero) {
   write_short_text_save(program.folder());
-  start_at_prompt();
+  ASSERT_TRUE(start_at_prompt());
   client->type("bob\r");
   std::optional<Window> box;
   ASSERT_TRUE(wait_until(
@@ -286,7 +223,7 @@ TEST_P(ErrorBoxNoTest, EndsWithStatusZero) {
       },
       20s));
   client->focus(*box);
-  GetParam().answer(*client, *box);
+  GetParam().act(*client, *box);
   const auto status = program.wait_exit(5s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
@@ -294,15 +231,15 @@ TEST_P(ErrorBoxNoTest, EndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     AnswersNo, ErrorBoxNoTest,
-    ::testing::Values(NoCase{"KeyN", [](Client& c, Window) { c.type("n"); }},
-                      NoCase{"TabThenEnter", [](Client& c, Window) { c.type("\t\r"); }},
+    ::testing::Values(WindowAction{"KeyN", [](Client& c, Window) { c.type("n"); }},
+                      WindowAction{"TabThenEnter", [](Client& c, Window) { c.type("\t\r"); }},
                       // The No button: the right one of two centred at the bottom.
-                      NoCase{"MouseOnNo",
-                             [](Client& c, Window box) {
-                               const auto [width, height] = c.size(box);
-                               c.click(box, width / 2 + 45, height - 28);
-                             }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      WindowAction{"MouseOnNo",
+                                   [](Client& c, Window box) {
+                                     const auto [width, height] = c.size(box);
+                                     c.click(box, width / 2 + 45, height - 28);
+                                   }}),
+    action_name);
 
 bool has_white(Client& c, Window w, int top, int bottom) {
   XImage* image = XGetImage(c.display(), w, 0, top, 1024, bottom - top, AllPlanes, ZPixmap);
@@ -317,24 +254,25 @@ bool has_white(Client& c, Window w, int top, int bottom) {
 }
 
 TEST_F(ProgramTest, AltEnterStepsThroughTheViewsAndFiveTimesReturnsToTheWindow) {
-  const Window w = start_at_main_screen();
+  ASSERT_TRUE(start_at_main_screen("bob"));
   const auto full = std::make_pair(1024, 768);
   // Stretched: the page's first text row fills the top of the screen.
   client->press(XK_Return, {XK_Alt_L});
-  ASSERT_TRUE(wait_until([&] { return client->size(w) == full; }, 10s));
-  EXPECT_TRUE(wait_until([&] { return has_white(*client, w, 0, 30); }, 5s));
+  ASSERT_TRUE(wait_until([&] { return client->size(window) == full; }, 10s));
+  EXPECT_TRUE(wait_until([&] { return has_white(*client, window, 0, 30); }, 5s));
   client->press(XK_Return, {XK_Alt_L});
   client->press(XK_Return, {XK_Alt_L});
   // Aspect kept (1024 x 640): black bars of 64 rows above and below.
   EXPECT_TRUE(wait_until(
-      [&] { return !has_white(*client, w, 0, 64) && has_white(*client, w, 64, 90); }, 5s));
-  EXPECT_FALSE(has_white(*client, w, 704, 768));
-  EXPECT_EQ(client->size(w), full);
+      [&] { return !has_white(*client, window, 0, 64) && has_white(*client, window, 64, 90); },
+      5s));
+  EXPECT_FALSE(has_white(*client, window, 704, 768));
+  EXPECT_EQ(client->size(window), full);
   client->press(XK_Return, {XK_Alt_L});
   client->press(XK_Return, {XK_Alt_L});
-  EXPECT_TRUE(wait_until([&] { return client->size(w) == std::make_pair(640, 400); }, 10s));
-  EXPECT_TRUE(fixed_size(w));
-  EXPECT_TRUE(reaches(w, on_main_screen, 10s));
+  EXPECT_TRUE(wait_until([&] { return client->size(window) == std::make_pair(640, 400); }, 10s));
+  EXPECT_TRUE(fixed_size(window));
+  EXPECT_TRUE(reaches(on_main_screen, 10s));
 }
 
 }  // namespace

@@ -1,21 +1,17 @@
 // A save under stress in the real program: the window closed, the X server
 // lost, or the process killed while the save flushes its files. Flushing is
 // slowed by a preloaded library so that the test can act in the middle.
-#include <gtest/gtest.h>  // before Xlib, whose None macro it cannot take
+#include "tests/e2e/program_fixture.h"
 
 #include <signal.h>
 #include <sys/syscall.h>
 
-#include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
 
-#include "tests/e2e/x_harness.h"
+#include "tests/support/file_bytes.h"
 
 #include <X11/keysym.h>
 
@@ -24,36 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testkit::float_at;
 
 const std::vector<std::string> kPair{"hero save a.dat", "hero save b.dat"};
-
-bool on_main_screen(const Page& p) {
-  return p.row(1) == "create 3 spells" && p.row(2) == "1 - choose type";
-}
-bool shows(const Page& p, const std::string& text) {
-  for (int r = 1; r <= 25; ++r) {
-    if (p.row(r) == text) return true;
-  }
-  return false;
-}
-bool on_shop_screen(const Page& p) {
-  return p.row(1).starts_with("==========shop") &&
-         p.text().find("gold you have:") != std::string::npos;
-}
-bool on_put_screen(const Page& p) { return p.row(1).starts_with("put where in portal"); }
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-float float_at(const std::string& bytes, std::size_t position) {
-  std::uint32_t b = 0;
-  for (int i = 3; i >= 0; --i) {
-    b = b << 8 | static_cast<unsigned char>(bytes.at(position - 1 + static_cast<std::size_t>(i)));
-  }
-  return std::bit_cast<float>(b);
-}
 
 // What a pair of save files holds that a purchase changes.
 struct PairView {
@@ -66,40 +35,12 @@ std::ostream& operator<<(std::ostream& os, const PairView& v) {
   return os << "gold " << v.gold << ", " << v.elixirs << " elixirs";
 }
 
-class SaveTest : public ::testing::Test {
+class SaveTest : public ProgramFixture {
  protected:
-  explicit SaveTest(std::vector<std::string> server_args = {}) : server(std::move(server_args)) {}
-
-  void SetUp() override {
-    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    client = std::make_unique<Client>(server.display_name());
-    ASSERT_NE(client->display(), nullptr);
+  explicit SaveTest(std::vector<std::string> server_args = {})
+      : ProgramFixture(std::move(server_args)) {
     program.set_env("LD_PRELOAD", SLOW_SYNC_LIBRARY);
     program.set_env("SLOW_SYNC_MS", "300");
-  }
-
-  ::testing::AssertionResult reaches(const std::function<bool(const Page&)>& done,
-                                     milliseconds timeout = 20s, Window w = 0) {
-    Page last;
-    if (client->wait_page(w != 0 ? w : window, done, timeout, &last)) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "page:\n" << last.text();
-  }
-
-  // Starts the program and plays "hero" up to the main screen.
-  ::testing::AssertionResult start_hero() {
-    program.start();
-    const auto w = client->find_window("Untitled", 30s);
-    if (!w) return ::testing::AssertionFailure() << "no window: " << program.stderr_text();
-    window = *w;
-    client->focus(window);
-    if (auto r = reaches([](const Page& p) { return p.row(1) == "enter a save player name?"; });
-        !r) {
-      return r;
-    }
-    client->type("hero\r");
-    return reaches(on_main_screen);
   }
 
   // Key 8, and the wait until the save has begun to write its new files.
@@ -111,22 +52,11 @@ class SaveTest : public ::testing::Test {
     return ::testing::AssertionFailure() << "the save did not begin";
   }
 
-  // The files in the program's folder besides the program.
-  std::vector<std::string> save_folder() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(program.folder())) {
-      const std::string name = entry.path().filename().string();
-      if (name != "hellgate" && name != "elsewhere") names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   PairView pair_view() const {
     PairView v;
-    const std::string binary = read_bytes(program.folder() / kPair[1]);
+    const std::string binary = folder_file(kPair[1]);
     if (binary.size() >= 259) v.gold = float_at(binary, 256);
-    std::istringstream text(read_bytes(program.folder() / kPair[0]));
+    std::istringstream text(folder_file(kPair[0]));
     for (std::string line; std::getline(text, line);) v.elixirs += line == "ELIXIR\r";
     return v;
   }
@@ -136,20 +66,15 @@ class SaveTest : public ::testing::Test {
     EXPECT_EQ(save_folder(), kPair);
     std::string empty_lines;
     for (int i = 0; i < 59; ++i) empty_lines += "\r\n";
-    EXPECT_EQ(read_bytes(program.folder() / kPair[0]), empty_lines);
-    const std::string binary = read_bytes(program.folder() / kPair[1]);
+    EXPECT_EQ(folder_file(kPair[0]), empty_lines);
+    const std::string binary = folder_file(kPair[1]);
     ASSERT_EQ(binary.size(), 287u);
     EXPECT_EQ(float_at(binary, 256), 900.0f);
   }
-
-  VirtualServer server;
-  Program program{server.display_name()};
-  std::unique_ptr<Client> client;
-  Window window = 0;
 };
 
 TEST_F(SaveTest, ClosingTheWindowLetsTheSaveFinishThenEndsWithStatusZero) {
-  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(start_at_main_screen("hero"));
   ASSERT_TRUE(begin_save());
   client->request_close(window);
   const auto status = program.wait_exit(20s);
@@ -173,7 +98,7 @@ class CloseWithRedrawDueTest : public SaveTest, public ::testing::WithParamInter
     const fs::path task =
         fs::path("/proc") / std::to_string(program.pid()) / "task" / std::to_string(program.pid());
     const auto stopped = [&] {
-      const std::string stat = read_bytes(task / "stat");
+      const std::string stat = testkit::read_file((task / "stat").string());
       const auto end = stat.rfind(')');
       return end != std::string::npos && stat.compare(end, 3, ") T") == 0;
     };
@@ -201,7 +126,7 @@ class CloseWithRedrawDueTest : public SaveTest, public ::testing::WithParamInter
 };
 
 TEST_P(CloseWithRedrawDueTest, LetsTheSaveFinishThenEndsWithStatusZero) {
-  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(start_at_main_screen("hero"));
   for (int i = 0; i < GetParam(); ++i) client->press(XK_Return, {XK_Alt_L});
   ASSERT_TRUE(begin_save());
   const std::optional<bool> stopped = stop_while_window_thread_waits();
@@ -225,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Views, CloseWithRedrawDueTest, ::testing::Values(0, 1),
                          });
 
 TEST_F(SaveTest, LosingTheXServerLetsTheSaveFinishThenEndsWithStatusOne) {
-  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(start_at_main_screen("hero"));
   ASSERT_TRUE(begin_save());
   client.reset();  // the test's own connection would end the test with the server
   server.stop();
@@ -241,7 +166,7 @@ TEST_F(SaveTest, LosingTheXServerLetsTheSaveFinishThenEndsWithStatusOne) {
 TEST_F(SaveTest, KilledAtAnyMomentOfASaveTheNextStartLoadsOneWholePair) {
   const std::vector<std::pair<const char*, milliseconds>> rounds{
       {"q", 0ms}, {"w", 450ms}, {"e", 1000ms}, {"r", 1300ms}, {"t", 1550ms}, {"y", 3000ms}};
-  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(start_at_main_screen("hero"));
   int old_seen = 0, new_seen = 0;
   for (const auto& [slot, delay] : rounds) {
     SCOPED_TRACE(std::string("slot ") + slot);
@@ -265,7 +190,7 @@ TEST_F(SaveTest, KilledAtAnyMomentOfASaveTheNextStartLoadsOneWholePair) {
     std::printf("killed %lld ms into the save:%s\n", static_cast<long long>(delay.count()),
                 names.c_str());
 
-    ASSERT_TRUE(start_hero());
+    ASSERT_TRUE(start_at_main_screen("hero"));
     const PairView after = pair_view();
     const PairView saved{before.gold - 35, before.elixirs + 1};
     if (after == saved) {
@@ -284,8 +209,6 @@ TEST_F(SaveTest, KilledAtAnyMomentOfASaveTheNextStartLoadsOneWholePair) {
   EXPECT_GT(new_seen, 0);
 }
 
-// Key 8 to "game saved!" on the window, with the files flushed at the
-// device's own speed.
 // Two copies of the program on one save: the second one's window, the other
 // "Untitled" than the first one's. Side by side on a wide screen, so that
 // the pixels of each can be read.
@@ -310,8 +233,7 @@ class TwoCopiesTest : public SaveTest {
     XMoveWindow(client->display(), window, 0, 0);
     XMoveWindow(client->display(), second_window, 720, 0);
     XSync(client->display(), False);
-    auto r = reaches([](const Page& p) { return p.row(1) == "enter a save player name?"; }, 20s,
-                     second_window);
+    auto r = reaches(row_is(1, kNamePrompt), 20s, second_window);
     use(second_window);
     return r;
   }
@@ -362,7 +284,7 @@ class TwoCopiesTest : public SaveTest {
 // the save to be over, then loads the new pair (a save of what it loaded
 // changes nothing) and leaves nothing behind.
 TEST_F(TwoCopiesTest, AStartDuringASaveWaitsThenLoadsTheNewPair) {
-  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(start_at_main_screen("hero"));
   ASSERT_TRUE(buy_elixir());
   const PairView saved{900 - 35, 1};
   ASSERT_TRUE(begin_save());
@@ -371,12 +293,12 @@ TEST_F(TwoCopiesTest, AStartDuringASaveWaitsThenLoadsTheNewPair) {
   std::vector<std::string> boxes;
   ASSERT_TRUE(second_reaches(on_main_screen, &boxes));
   use(window);
-  EXPECT_TRUE(reaches([](const Page& p) { return shows(p, "game saved!"); }));
+  EXPECT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }));
   EXPECT_EQ(pair_view(), saved);
   EXPECT_EQ(save_folder(), kPair);
   use(second_window);
   client->type("8");
-  ASSERT_TRUE(second_reaches([](const Page& p) { return shows(p, "game saved!"); }, &boxes));
+  ASSERT_TRUE(second_reaches([](const Page& p) { return shows_row(p, "game saved!"); }, &boxes));
   EXPECT_EQ(pair_view(), saved);
   EXPECT_EQ(save_folder(), kPair);
   // Boxes only when the first copy's save outlasted a wait.
@@ -388,7 +310,7 @@ TEST_F(TwoCopiesTest, AStartDuringASaveWaitsThenLoadsTheNewPair) {
 // the first one's files, and the first one's save ends whole.
 TEST_F(TwoCopiesTest, ASaveDuringALongSaveGivesUpAndTouchesNothing) {
   program.set_env("SLOW_SYNC_MS", "1500");
-  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(start_at_main_screen("hero"));
   ASSERT_TRUE(start_second());
   client->type("hero\r");
   std::vector<std::string> boxes;
@@ -398,20 +320,23 @@ TEST_F(TwoCopiesTest, ASaveDuringALongSaveGivesUpAndTouchesNothing) {
   ASSERT_TRUE(begin_save());
   use(second_window);
   client->type("8");
-  ASSERT_TRUE(second_reaches([](const Page& p) { return shows(p, "game not saved!"); }, &boxes));
+  ASSERT_TRUE(
+      second_reaches([](const Page& p) { return shows_row(p, "game not saved!"); }, &boxes));
   EXPECT_EQ(boxes, std::vector<std::string>{"Unhandled Error #70"});
   use(window);
-  EXPECT_TRUE(reaches([](const Page& p) { return shows(p, "game saved!"); }, 30s));
+  EXPECT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }, 30s));
   EXPECT_EQ(pair_view(), (PairView{900 - 35, 1}));
   EXPECT_EQ(save_folder(), kPair);
 }
 
+// Key 8 to "game saved!" on the window, with the files flushed at the
+// device's own speed.
 TEST_F(SaveTest, SaveTimeFromKeyToMessage) {
   program.set_env("SLOW_SYNC_MS", "0");
-  ASSERT_TRUE(start_hero());
+  ASSERT_TRUE(start_at_main_screen("hero"));
   const auto pressed = Clock::now();
   client->type("8");
-  ASSERT_TRUE(reaches([](const Page& p) { return shows(p, "game saved!"); }, 10s));
+  ASSERT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }, 10s));
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
   RecordProperty("save_ms", static_cast<int>(took.count()));
   std::printf("key 8 to \"game saved!\": %lld ms\n", static_cast<long long>(took.count()));
