@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "console/glyphs.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -62,13 +63,6 @@ TEST(Glyphs, EveryPrintableCharacterButBlankHasPixels) {
   }
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(Glyphs, CommittedTableIsWhatTheScriptMakes) {
   const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path();
   const std::filesystem::path font = "/usr/share/consolefonts/default8x16.psf.gz";
@@ -79,7 +73,7 @@ TEST(Glyphs, CommittedTableIsWhatTheScriptMakes) {
   const std::string command = "python3 '" + (root / "tools/make_glyphs.py").string() + "' '" +
                               font.string() + "' '" + out.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_EQ(read_file(out), read_file(root / "console/glyphs.cpp"));
+  EXPECT_EQ(testkit::read_file(out), testkit::read_file(root / "console/glyphs.cpp"));
   std::filesystem::remove(out);
 }
 

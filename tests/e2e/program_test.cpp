@@ -227,6 +227,8 @@ TEST_P(ErrorBoxNoTest, EndsWithStatusZero) {
   const auto status = program.wait_exit(5s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
+  // The load held the save; the shutdown let it go.
+  EXPECT_EQ(save_folder(), (std::vector<std::string>{"bob save a.dat", "bob save b.dat"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
