@@ -1,9 +1,5 @@
 #include "app/x_keys.h"
 
-namespace {
-constexpr console::Key kNoKey = console::Key::None;  // before Xlib defines None
-}
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -39,35 +35,35 @@ unsigned modifier_mask(Display* display, std::initializer_list<KeySym> syms) {
 // key translation does not go by).
 Key key_of(KeySym sym) {
   if (sym >= XK_F1 && sym <= XK_F12) {
-    return static_cast<Key>(static_cast<int>(Key::F1) + (sym - XK_F1));
+    return static_cast<Key>(static_cast<int>(Key::f1) + (sym - XK_F1));
   }
   // clang-format off
   switch (sym) {
-    case XK_space: case XK_KP_Space: return Key::Space;
-    case XK_Return: case XK_KP_Enter: return Key::Enter;
-    case XK_BackSpace: return Key::Backspace;
-    case XK_Tab: case XK_ISO_Left_Tab: case XK_KP_Tab: return Key::Tab;
-    case XK_Escape: return Key::Escape;
-    case XK_Home: case XK_KP_Home: return Key::Home;
-    case XK_Up: case XK_KP_Up: return Key::Up;
-    case XK_Prior: case XK_KP_Prior: return Key::PageUp;
-    case XK_Left: case XK_KP_Left: return Key::Left;
-    case XK_Right: case XK_KP_Right: return Key::Right;
-    case XK_End: case XK_KP_End: return Key::End;
-    case XK_Down: case XK_KP_Down: return Key::Down;
-    case XK_Next: case XK_KP_Next: return Key::PageDown;
-    case XK_Insert: case XK_KP_Insert: return Key::Insert;
-    case XK_Delete: case XK_KP_Delete: return Key::Delete;
-    case XK_Shift_L: case XK_Shift_R: return Key::Shift;
-    case XK_Control_L: case XK_Control_R: return Key::Ctrl;
+    case XK_space: case XK_KP_Space: return Key::space;
+    case XK_Return: case XK_KP_Enter: return Key::enter;
+    case XK_BackSpace: return Key::backspace;
+    case XK_Tab: case XK_ISO_Left_Tab: case XK_KP_Tab: return Key::tab;
+    case XK_Escape: return Key::escape;
+    case XK_Home: case XK_KP_Home: return Key::home;
+    case XK_Up: case XK_KP_Up: return Key::up;
+    case XK_Prior: case XK_KP_Prior: return Key::page_up;
+    case XK_Left: case XK_KP_Left: return Key::left;
+    case XK_Right: case XK_KP_Right: return Key::right;
+    case XK_End: case XK_KP_End: return Key::end;
+    case XK_Down: case XK_KP_Down: return Key::down;
+    case XK_Next: case XK_KP_Next: return Key::page_down;
+    case XK_Insert: case XK_KP_Insert: return Key::insert;
+    case XK_Delete: case XK_KP_Delete: return Key::delete_key;
+    case XK_Shift_L: case XK_Shift_R: return Key::shift;
+    case XK_Control_L: case XK_Control_R: return Key::ctrl;
     case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R:
-    case XK_ISO_Level3_Shift: case XK_Mode_switch: return Key::Alt;
-    case XK_Caps_Lock: case XK_Shift_Lock: return Key::CapsLock;
-    case XK_Num_Lock: return Key::NumLock;
-    case XK_Scroll_Lock: return Key::ScrollLock;
-    case XK_Pause: return Key::Pause;
-    case XK_Break: return Key::Break;
-    default: return kNoKey;
+    case XK_ISO_Level3_Shift: case XK_Mode_switch: return Key::alt;
+    case XK_Caps_Lock: case XK_Shift_Lock: return Key::caps_lock;
+    case XK_Num_Lock: return Key::num_lock;
+    case XK_Scroll_Lock: return Key::scroll_lock;
+    case XK_Pause: return Key::pause;
+    case XK_Break: return Key::break_key;
+    default: return Key::none;
   }  // clang-format on
 }
 
@@ -106,12 +102,12 @@ console::KeyEvent XKeySource::translate(XEvent& xevent) const {
   KeySym sym = NoSymbol;
   const int count = XLookupString(&plain, text, sizeof text, &sym, nullptr);
   event.key = key_of(sym);
-  if (event.key != kNoKey) return event;
+  if (event.key != Key::none) return event;
   if (count != 1 || text[0] == 0) {
-    event.key = Key::Other;
+    event.key = Key::other;
     return event;
   }
-  event.key = Key::Character;
+  event.key = Key::character;
   event.character = static_cast<std::uint8_t>(text[0]);
   event.keypad = is_keypad_character(sym);
   return event;

@@ -7,7 +7,7 @@
 
 #include "console/keyboard.h"
 
-// From Xlib, which cannot be included before console/keyboard.h (its None macro).
+// Xlib's types, declared so that this header brings in none of Xlib's macros.
 using Display = struct _XDisplay;
 union _XEvent;
 

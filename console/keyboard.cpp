@@ -73,33 +73,33 @@ struct FixedKey {
 
 constexpr FixedKey kFixedKeys[] = {
   // key            alone       with Shift  with Ctrl   with Alt
-  {Key::Space,     {32, 57},   {32, 57},   {32, 57},   kNothing},
-  {Key::Enter,     {13, 28},   {13, 28},   {10, 28},   kNothing},  // Alt+Enter steps the view
-  {Key::Backspace, {8, 14},    {8, 14},    {127, 14},  ext(14)},
-  {Key::Tab,       {9, 15},    ext(15),    ext(148),   kNothing},
-  {Key::Escape,    {27, 1},    {27, 1},    {27, 1},    kNothing},
-  {Key::F1,        ext(59),    ext(84),    ext(94),    ext(104)},
-  {Key::F2,        ext(60),    ext(85),    ext(95),    ext(105)},
-  {Key::F3,        ext(61),    ext(86),    ext(96),    ext(106)},
-  {Key::F4,        ext(62),    ext(87),    ext(97),    ext(107)},  // Alt+F4 closes
-  {Key::F5,        ext(63),    ext(88),    ext(98),    ext(108)},
-  {Key::F6,        ext(64),    ext(89),    ext(99),    ext(109)},
-  {Key::F7,        ext(65),    ext(90),    ext(100),   ext(110)},
-  {Key::F8,        ext(66),    ext(91),    ext(101),   ext(111)},
-  {Key::F9,        ext(67),    ext(92),    ext(102),   ext(112)},
-  {Key::F10,       ext(68),    ext(93),    ext(103),   ext(113)},
-  {Key::F11,       ext(133),   ext(133),   ext(137),   ext(139)},
-  {Key::F12,       ext(134),   ext(134),   ext(138),   ext(140)},
-  {Key::Home,      ext(71),    ext(71),    ext(119),   ext(151)},
-  {Key::Up,        ext(72),    ext(72),    ext(141),   ext(152)},
-  {Key::PageUp,    ext(73),    ext(73),    ext(132),   ext(153)},
-  {Key::Left,      ext(75),    ext(75),    ext(115),   ext(155)},
-  {Key::Right,     ext(77),    ext(77),    ext(116),   ext(157)},
-  {Key::End,       ext(79),    ext(79),    ext(117),   ext(159)},
-  {Key::Down,      ext(80),    ext(80),    ext(145),   ext(160)},
-  {Key::PageDown,  ext(81),    ext(81),    ext(118),   ext(161)},
-  {Key::Insert,    ext(82),    ext(82),    ext(146),   ext(162)},
-  {Key::Delete,    ext(83),    ext(83),    ext(147),   ext(163)},
+  {Key::space,     {32, 57},   {32, 57},   {32, 57},   kNothing},
+  {Key::enter,     {13, 28},   {13, 28},   {10, 28},   kNothing},  // Alt+Enter steps the view
+  {Key::backspace, {8, 14},    {8, 14},    {127, 14},  ext(14)},
+  {Key::tab,       {9, 15},    ext(15),    ext(148),   kNothing},
+  {Key::escape,    {27, 1},    {27, 1},    {27, 1},    kNothing},
+  {Key::f1,        ext(59),    ext(84),    ext(94),    ext(104)},
+  {Key::f2,        ext(60),    ext(85),    ext(95),    ext(105)},
+  {Key::f3,        ext(61),    ext(86),    ext(96),    ext(106)},
+  {Key::f4,        ext(62),    ext(87),    ext(97),    ext(107)},  // Alt+F4 closes
+  {Key::f5,        ext(63),    ext(88),    ext(98),    ext(108)},
+  {Key::f6,        ext(64),    ext(89),    ext(99),    ext(109)},
+  {Key::f7,        ext(65),    ext(90),    ext(100),   ext(110)},
+  {Key::f8,        ext(66),    ext(91),    ext(101),   ext(111)},
+  {Key::f9,        ext(67),    ext(92),    ext(102),   ext(112)},
+  {Key::f10,       ext(68),    ext(93),    ext(103),   ext(113)},
+  {Key::f11,       ext(133),   ext(133),   ext(137),   ext(139)},
+  {Key::f12,       ext(134),   ext(134),   ext(138),   ext(140)},
+  {Key::home,      ext(71),    ext(71),    ext(119),   ext(151)},
+  {Key::up,        ext(72),    ext(72),    ext(141),   ext(152)},
+  {Key::page_up,    ext(73),    ext(73),    ext(132),   ext(153)},
+  {Key::left,      ext(75),    ext(75),    ext(115),   ext(155)},
+  {Key::right,     ext(77),    ext(77),    ext(116),   ext(157)},
+  {Key::end,       ext(79),    ext(79),    ext(117),   ext(159)},
+  {Key::down,      ext(80),    ext(80),    ext(145),   ext(160)},
+  {Key::page_down,  ext(81),    ext(81),    ext(118),   ext(161)},
+  {Key::insert,    ext(82),    ext(82),    ext(146),   ext(162)},
+  {Key::delete_key,    ext(83),    ext(83),    ext(147),   ext(163)},
 };
 
 // The keypad's character keys (Num Lock on).
@@ -125,17 +125,17 @@ std::optional<KeyEntry> entry_or_nothing(KeyEntry entry) {
 // Characters that a window delivers for keys of their own are taken back to
 // those keys, so that the modifier columns of the table apply to them.
 KeyEvent map_back(KeyEvent event) {
-  if (event.key == Key::Pause && event.ctrl) event.key = Key::Break;
-  if (event.key != Key::Character) return event;
+  if (event.key == Key::pause && event.ctrl) event.key = Key::break_key;
+  if (event.key != Key::character) return event;
   const std::uint8_t c = event.character;
   if (event.ctrl && c == 10) {
-    event.key = Key::Enter;
+    event.key = Key::enter;
   } else if (event.ctrl && c >= 1 && c <= 26) {
     event.character = static_cast<std::uint8_t>((event.shift ? 'A' : 'a') + c - 1);
   } else if (c == 127) {
-    event.key = Key::Delete;
+    event.key = Key::delete_key;
   } else if (c == ' ' && !event.keypad) {
-    event.key = Key::Space;
+    event.key = Key::space;
   }
   return event;
 }
@@ -158,7 +158,7 @@ std::optional<KeyEntry> translate_character(const KeyEvent& event) {
 }
 
 std::optional<KeyEntry> translate_mapped(const KeyEvent& event) {
-  if (event.key == Key::Character) return translate_character(event);
+  if (event.key == Key::character) return translate_character(event);
   const auto* key = std::find_if(std::begin(kFixedKeys), std::end(kFixedKeys),
                                  [&](const FixedKey& k) { return k.key == event.key; });
   if (key == std::end(kFixedKeys)) return std::nullopt;
@@ -170,12 +170,12 @@ std::optional<KeyEntry> translate_mapped(const KeyEvent& event) {
 
 bool is_lone_modifier(Key key) {
   switch (key) {
-    case Key::Shift:
-    case Key::Ctrl:
-    case Key::Alt:
-    case Key::CapsLock:
-    case Key::NumLock:
-    case Key::ScrollLock: return true;
+    case Key::shift:
+    case Key::ctrl:
+    case Key::alt:
+    case Key::caps_lock:
+    case Key::num_lock:
+    case Key::scroll_lock: return true;
     default: return false;
   }
 }
@@ -185,19 +185,19 @@ bool is_lone_modifier(Key key) {
 KeyDecision decide_key_down(const KeyEvent& original, bool suspended) {
   const KeyEvent event = map_back(original);
   const Key key = event.key;
-  if (key == Key::Break || (key == Key::ScrollLock && event.ctrl) ||
-      (key == Key::F4 && event.alt)) {
-    return {KeyAction::Close, {}};
+  if (key == Key::break_key || (key == Key::scroll_lock && event.ctrl) ||
+      (key == Key::f4 && event.alt)) {
+    return {KeyAction::close, {}};
   }
-  if (key == Key::Pause || (key == Key::NumLock && event.ctrl)) {
-    return {KeyAction::Suspend, {}};
+  if (key == Key::pause || (key == Key::num_lock && event.ctrl)) {
+    return {KeyAction::suspend, {}};
   }
-  if (suspended) return {KeyAction::Resume, {}};
-  if (key == Key::Enter && event.alt) return {KeyAction::NextView, {}};
-  if (is_lone_modifier(key)) return {KeyAction::Nothing, {}};
+  if (suspended) return {KeyAction::resume, {}};
+  if (key == Key::enter && event.alt) return {KeyAction::next_view, {}};
+  if (is_lone_modifier(key)) return {KeyAction::nothing, {}};
   const auto entry = translate_mapped(event);
-  if (!entry) return {KeyAction::Nothing, {}};
-  return {KeyAction::Buffer, *entry};
+  if (!entry) return {KeyAction::nothing, {}};
+  return {KeyAction::buffer, *entry};
 }
 
 }  // namespace console

@@ -12,7 +12,7 @@ namespace console {
 // A key as the window reports it at key-down (key repeat repeats key-downs;
 // key-ups are not reported here).
 //
-// - Key::Character: a key that types a character: letters, digits,
+// - Key::character: a key that types a character: letters, digits,
 //   punctuation, and the keypad's digits, point and operators while Num Lock
 //   is on. `character` is what the window delivered, so Shift and Caps Lock
 //   have already decided it ('A', '!', ...). With Ctrl held a window may
@@ -24,51 +24,51 @@ namespace console {
 // - `keypad`: the key is on the numeric keypad. A keypad character is stored
 //   as typed, with the keypad key's own scan code, whatever modifier is held.
 //   Keypad keys with Num Lock off are reported as Home, Up, ... ; the keypad's
-//   Enter is Key::Enter.
+//   Enter is Key::enter.
 // - Space, Enter, Backspace, Tab and Escape have keys of their own (a
-//   Key::Character ' ' is taken as Space).
+//   Key::character ' ' is taken as Space).
 // - Break is Ctrl+Pause; Pause reported with `ctrl` set counts as Break too.
 // - Shift, Ctrl, Alt, CapsLock, NumLock, ScrollLock: the key itself went down.
 // - The modifier flags hold the state at the moment of the key-down (for a
 //   lone modifier key they do not matter). Alt Gr counts as Alt.
 // clang-format off
 enum class Key : std::uint8_t {
-  None,
-  Character,
-  Space,
-  Enter,
-  Backspace,
-  Tab,
-  Escape,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete,
-  Shift, Ctrl, Alt, CapsLock, NumLock, ScrollLock,
-  Pause,
-  Break,
-  Other,  // a key the table does not name (media keys and the like): adds nothing
+  none,
+  character,
+  space,
+  enter,
+  backspace,
+  tab,
+  escape,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  home, up, page_up, left, right, end, down, page_down, insert, delete_key,
+  shift, ctrl, alt, caps_lock, num_lock, scroll_lock,
+  pause,
+  break_key,
+  other,  // a key the table does not name (media keys and the like): adds nothing
 };
 // clang-format on
 
 struct KeyEvent {
-  Key key = Key::None;
-  std::uint8_t character = 0;  // for Key::Character
+  Key key = Key::none;
+  std::uint8_t character = 0;  // for Key::character
   bool shift = false;
   bool ctrl = false;
   bool alt = false;     // Alt Gr counts as Alt
-  bool keypad = false;  // for Key::Character: a key of the numeric keypad
+  bool keypad = false;  // for Key::character: a key of the numeric keypad
 };
 
 enum class KeyAction : std::uint8_t {
-  Close,     // RunControl::request_close
-  Suspend,   // RunControl::suspend: the game waits at its next check
-  Resume,    // RunControl::resume
-  NextView,  // step the window to its next view
-  Nothing,   // nothing buffered (lone modifiers, keys the table leaves out)
-  Buffer,    // store `entry` (dropped when the buffer is full)
+  close,     // RunControl::request_close
+  suspend,   // RunControl::suspend: the game waits at its next check
+  resume,    // RunControl::resume
+  next_view,  // step the window to its next view
+  nothing,   // nothing buffered (lone modifiers, keys the table leaves out)
+  buffer,    // store `entry` (dropped when the buffer is full)
 };
 
 struct KeyDecision {
-  KeyAction action = KeyAction::Nothing;
+  KeyAction action = KeyAction::nothing;
   KeyEntry entry{};
   bool operator==(const KeyDecision&) const = default;
 };
@@ -76,14 +76,14 @@ struct KeyDecision {
 // The key-down rules, the first that applies deciding (`suspended` is the state
 // at the moment of the key; every key-down also wakes a waiting pause, which
 // the caller does):
-// 1. Break, Ctrl+Scroll Lock, Alt+F4: Close.
-// 2. Pause, Ctrl+Num Lock: Suspend.
-// 3. Any other key while suspended: Resume (the key is not buffered).
-// 4. Alt+Enter (also the keypad's Enter): NextView.
-// 5. Shift, Ctrl, Alt, Caps Lock, Num Lock, Scroll Lock alone: Nothing.
-// 6. Otherwise Buffer the key-buffer entry the key gives with the held
+// 1. Break, Ctrl+Scroll Lock, Alt+F4: close.
+// 2. Pause, Ctrl+Num Lock: suspend.
+// 3. Any other key while suspended: resume (the key is not buffered).
+// 4. Alt+Enter (also the keypad's Enter): next_view.
+// 5. Shift, Ctrl, Alt, Caps Lock, Num Lock, Scroll Lock alone: nothing.
+// 6. Otherwise buffer the key-buffer entry the key gives with the held
 //    modifier (Alt before Ctrl before Shift): a character key gives
-//    (character, its PC scan code or 0), an extended key (0, code); Nothing
+//    (character, its PC scan code or 0), an extended key (0, code); nothing
 //    when it gives none.
 KeyDecision decide_key_down(const KeyEvent& event, bool suspended);
 

@@ -155,7 +155,7 @@ std::optional<float> decimal_value(std::string_view f) {
 std::optional<EntryValue> check_entry(std::string_view entry, EntryKind kind) {
   const auto field = single_field(entry);
   if (!field) return std::nullopt;
-  if (kind == EntryKind::Text) return EntryValue{std::string(*field), 0.0f};
+  if (kind == EntryKind::text) return EntryValue{std::string(*field), 0.0f};
   const auto number = !field->empty() && field->front() == '&' ? based_value(field->substr(1))
                                                                : decimal_value(*field);
   if (!number) return std::nullopt;
@@ -170,33 +170,33 @@ bool LineEntry::take_queued_blank() {
 
 EntryEffect LineEntry::handle(char byte) {
   switch (static_cast<unsigned char>(byte)) {
-    case kCarriageReturn: return EntryEffect::Enter;
+    case kCarriageReturn: return EntryEffect::enter;
     case kBackspace:
-      if (text_.empty()) return EntryEffect::None;
+      if (text_.empty()) return EntryEffect::none;
       text_.pop_back();
       // The shorter entry was accepted when it was typed; the variable
       // follows what the player sees.
       value_ = check_entry(text_, kind_).value_or(value_);
-      return EntryEffect::Redraw;
-    case kTab: queued_blanks_ += 8 - static_cast<int>(text_.size() % 8); return EntryEffect::None;
-    case kBell: return EntryEffect::Bell;
+      return EntryEffect::redraw;
+    case kTab: queued_blanks_ += 8 - static_cast<int>(text_.size() % 8); return EntryEffect::none;
+    case kBell: return EntryEffect::bell;
     case kLineFeed:
     case kCursorHome:
     case kClearPage:
     case kCursorRight:
     case kCursorLeft:
     case kCursorUp:
-    case kCursorDown: return EntryEffect::None;
+    case kCursorDown: return EntryEffect::none;
     default: break;
   }
-  if (text_.size() >= kMaxBytes) return EntryEffect::None;
+  if (text_.size() >= kMaxBytes) return EntryEffect::none;
   text_ += byte;
   if (auto value = check_entry(text_, kind_)) {
     value_ = std::move(*value);
-    return EntryEffect::Echo;
+    return EntryEffect::echo;
   }
   text_.pop_back();
-  return EntryEffect::Redraw;
+  return EntryEffect::redraw;
 }
 
 }  // namespace console

@@ -9,7 +9,7 @@
 
 namespace console {
 
-enum class EntryKind { Text, Number };  // a text or a 32-bit float variable
+enum class EntryKind { text, number };  // a text or a 32-bit float variable
 
 struct EntryValue {
   std::string text;  // for a text variable
@@ -28,11 +28,11 @@ std::optional<EntryValue> check_entry(std::string_view entry, EntryKind kind);
 
 // What the page must show after one byte.
 enum class EntryEffect {
-  None,    // nothing changed (ignored byte, full entry, Tab queued, Backspace on empty)
-  Echo,    // the byte was added: print it at the cursor
-  Redraw,  // a byte was taken off, or a refused byte taken back: redraw the entry
-  Bell,    // wait 250 ms
-  Enter,   // the line is complete
+  none,    // nothing changed (ignored byte, full entry, Tab queued, Backspace on empty)
+  echo,    // the byte was added: print it at the cursor
+  redraw,  // a byte was taken off, or a refused byte taken back: redraw the entry
+  bell,    // wait 250 ms
+  enter,   // the line is complete
 };
 
 class LineEntry {

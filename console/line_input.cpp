@@ -9,7 +9,7 @@ namespace console {
 void Runtime::input_line(std::string& variable, bool line_end) {
   if (control.error_pending()) return;
   variable.clear();
-  LineEntry entry(EntryKind::Text);
+  LineEntry entry(EntryKind::text);
   read_entry(entry, line_end);
   variable = entry.value().text;
 }
@@ -17,7 +17,7 @@ void Runtime::input_line(std::string& variable, bool line_end) {
 void Runtime::input_line(float& variable, bool line_end) {
   if (control.error_pending()) return;
   variable = 0;
-  LineEntry entry(EntryKind::Number);
+  LineEntry entry(EntryKind::number);
   read_entry(entry, line_end);
   variable = entry.value().number;
 }
@@ -49,11 +49,11 @@ void Runtime::read_entry(LineEntry& entry, bool line_end) {
       byte = key[0];
     }
     switch (entry.handle(byte)) {
-      case EntryEffect::None: break;
-      case EntryEffect::Echo: print_text(std::string(1, byte), false); break;
-      case EntryEffect::Redraw: redraw_entry(copy, entry.text()); break;
-      case EntryEffect::Bell: sleep_at_least(250); break;
-      case EntryEffect::Enter: print_text("", line_end); return restore_cursor();
+      case EntryEffect::none: break;
+      case EntryEffect::echo: print_text(std::string(1, byte), false); break;
+      case EntryEffect::redraw: redraw_entry(copy, entry.text()); break;
+      case EntryEffect::bell: sleep_at_least(250); break;
+      case EntryEffect::enter: print_text("", line_end); return restore_cursor();
     }
   }
 }

@@ -9,35 +9,35 @@ RunDecision decide_run(const RunState& state, RunEvent event) {
   // Where a check stands: a stop parks unless a save defers it; Pause waits.
   auto check = [&] {
     if (next.stop_requested) {
-      return next.stop_deferrals == 0 ? RunAction::Park : RunAction::GoOn;
+      return next.stop_deferrals == 0 ? RunAction::park : RunAction::go_on;
     }
-    return next.suspended ? RunAction::Wait : RunAction::GoOn;
+    return next.suspended ? RunAction::wait : RunAction::go_on;
   };
   switch (event) {
-    case RunEvent::RequestClose: next.close_requested = true; break;
-    case RunEvent::RequestStop:
+    case RunEvent::request_close: next.close_requested = true; break;
+    case RunEvent::request_stop:
       next.stop_requested = true;
       next.event_pending = true;
       break;
-    case RunEvent::Suspend:
+    case RunEvent::suspend:
       next.suspended = true;
       next.event_pending = true;
       break;
-    case RunEvent::Resume: next.suspended = false; break;
-    case RunEvent::DeferStop: ++next.stop_deferrals; break;
-    case RunEvent::ReleaseStop:
+    case RunEvent::resume: next.suspended = false; break;
+    case RunEvent::defer_stop: ++next.stop_deferrals; break;
+    case RunEvent::release_stop:
       if (next.stop_deferrals == 0) break;
       if (--next.stop_deferrals == 0 && next.stop_requested) next.event_pending = true;
       break;
-    case RunEvent::ErrorRaised: next.event_pending = true; break;
-    case RunEvent::StepCheck: next.event_pending = false; return {next, check()};
-    case RunEvent::WaitOver: return {next, check()};
-    case RunEvent::AnswerTyped:
+    case RunEvent::error_raised: next.event_pending = true; break;
+    case RunEvent::step_check: next.event_pending = false; return {next, check()};
+    case RunEvent::wait_over: return {next, check()};
+    case RunEvent::answer_typed:
       return {next,
-              next.stop_requested && next.stop_deferrals == 0 ? RunAction::Park : RunAction::GoOn};
-    case RunEvent::Acknowledge: next.acknowledged = true; break;
+              next.stop_requested && next.stop_deferrals == 0 ? RunAction::park : RunAction::go_on};
+    case RunEvent::acknowledge: next.acknowledged = true; break;
   }
-  return {next, RunAction::GoOn};
+  return {next, RunAction::go_on};
 }
 
 RunState RunControl::unpack(std::uint32_t word) {
@@ -70,7 +70,7 @@ RunAction RunControl::apply(RunEvent event) {
 void RunControl::raise_error(int n) {
   int expected = 0;
   error_.compare_exchange_strong(expected, n <= 0 ? kIllegalFunctionCall : n);
-  apply(RunEvent::ErrorRaised);
+  apply(RunEvent::error_raised);
 }
 
 }  // namespace console

@@ -29,67 +29,67 @@ struct RunState {
 };
 
 enum class RunEvent : std::uint8_t {
-  RequestClose,  // the window was closed, a closing key, the game's end
-  RequestStop,   // the shutdown begins: the game must park
-  Suspend,       // Pause
-  Resume,        // any key while suspended
-  DeferStop,     // a save begins
-  ReleaseStop,   // a save ends
-  ErrorRaised,   // a runtime error waits to be reported
-  StepCheck,     // the end-of-step check begins (takes event_pending)
-  WaitOver,      // a suspended check slept: look again
-  AnswerTyped,   // a typed answer ended (a stop may have cut it short)
-  Acknowledge,   // the game thread parks or has finished
+  request_close,  // the window was closed, a closing key, the game's end
+  request_stop,   // the shutdown begins: the game must park
+  suspend,       // Pause
+  resume,        // any key while suspended
+  defer_stop,     // a save begins
+  release_stop,   // a save ends
+  error_raised,   // a runtime error waits to be reported
+  step_check,     // the end-of-step check begins (takes event_pending)
+  wait_over,      // a suspended check slept: look again
+  answer_typed,   // a typed answer ended (a stop may have cut it short)
+  acknowledge,   // the game thread parks or has finished
 };
 
 enum class RunAction : std::uint8_t {
-  GoOn,  // the game carries on
-  Wait,  // sleep a little, then WaitOver
-  Park,  // acknowledge and unwind the game procedure
+  go_on,  // the game carries on
+  wait,   // sleep a little, then wait_over
+  park,  // acknowledge and unwind the game procedure
 };
 
 struct RunDecision {
   RunState state;
-  RunAction action = RunAction::GoOn;
+  RunAction action = RunAction::go_on;
   bool operator==(const RunDecision&) const = default;
 };
 
 // The transitions:
-// - RequestClose, Suspend (also event_pending), Resume, Acknowledge set or
-//   clear their flag; RequestStop sets stop_requested and event_pending;
-//   ErrorRaised sets event_pending.
-// - DeferStop counts a defer; ReleaseStop takes one off (none held: nothing),
+// - request_close, suspend (also event_pending), resume, acknowledge set or
+//   clear their flag; request_stop sets stop_requested and event_pending;
+//   error_raised sets event_pending.
+// - defer_stop counts a defer; release_stop takes one off (none held: nothing),
 //   and when the last goes while a stop is requested, sets event_pending so
 //   that the next step parks.
-// - StepCheck clears event_pending, then like WaitOver: a stop parks unless
+// - step_check clears event_pending, then like wait_over: a stop parks unless
 //   deferred (then the game goes on); otherwise suspended waits.
-// - AnswerTyped: a stop that is not deferred parks.
+// - answer_typed: a stop that is not deferred parks.
 RunDecision decide_run(const RunState& state, RunEvent event);
 
 class RunControl {
  public:
   // ---- window thread -------------------------------------------------------
-  void request_close() { apply(RunEvent::RequestClose); }
-  void suspend() { apply(RunEvent::Suspend); }
-  void resume() { apply(RunEvent::Resume); }
+  void request_close() { apply(RunEvent::request_close); }
+  void suspend() { apply(RunEvent::suspend); }
+  void resume() { apply(RunEvent::resume); }
   // Every key-down, after its key is buffered: wakes a waiting pause.
   void note_key_down() { key_woke_.store(true); }
 
   // ---- display thread ------------------------------------------------------
   bool close_requested() const { return state().close_requested; }
-  void request_stop() { apply(RunEvent::RequestStop); }
+  void request_stop() { apply(RunEvent::request_stop); }
   // The game thread has acknowledged: it parked or its procedure ended.
   bool shutdown_may_finish() const { return state().acknowledged; }
 
   // ---- game thread ---------------------------------------------------------
   // The check after every step: only while this is set is there more to do.
   bool event_pending() const { return (word_.load() & kEventPending) != 0; }
-  RunAction check_step() { return apply(RunEvent::StepCheck); }
-  RunAction check_again() { return apply(RunEvent::WaitOver); }
-  RunAction check_answer() { return apply(RunEvent::AnswerTyped); }
-  void acknowledge() { apply(RunEvent::Acknowledge); }
+  RunAction check_step() { return apply(RunEvent::step_check); }
+  RunAction check_again() { return apply(RunEvent::wait_over); }
+  RunAction check_answer() { return apply(RunEvent::answer_typed); }
+  void acknowledge() { apply(RunEvent::acknowledge); }
   // Counted: every defer_stop(true) is matched by one defer_stop(false).
-  void defer_stop(bool on) { apply(on ? RunEvent::DeferStop : RunEvent::ReleaseStop); }
+  void defer_stop(bool on) { apply(on ? RunEvent::defer_stop : RunEvent::release_stop); }
   // Waits end early while a stop is requested, deferred or not.
   bool stop_requested() const { return state().stop_requested; }
   bool suspended() const { return state().suspended; }

@@ -15,12 +15,12 @@ bool Runtime::key_down(const KeyEvent& event) {
   const KeyDecision decision = decide_key_down(event, control.suspended());
   bool next_view = false;
   switch (decision.action) {
-    case KeyAction::Close: control.request_close(); break;
-    case KeyAction::Suspend: control.suspend(); break;
-    case KeyAction::Resume: control.resume(); break;
-    case KeyAction::NextView: next_view = true; break;
-    case KeyAction::Nothing: break;
-    case KeyAction::Buffer: keys.push(decision.entry); break;
+    case KeyAction::close: control.request_close(); break;
+    case KeyAction::suspend: control.suspend(); break;
+    case KeyAction::resume: control.resume(); break;
+    case KeyAction::next_view: next_view = true; break;
+    case KeyAction::nothing: break;
+    case KeyAction::buffer: keys.push(decision.entry); break;
   }
   // Last, so that a pause woken by this key finds the key buffered.
   control.note_key_down();

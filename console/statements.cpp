@@ -50,7 +50,7 @@ void Runtime::ask(const std::string& prompt, std::string& variable, Loc loc) {
   print_text(prompt, false);
   print_text("? ", false);
   input_line(variable, true);
-  if (control.check_answer() == RunAction::Park) park();
+  if (control.check_answer() == RunAction::park) park();
   end_step(loc);
 }
 
@@ -58,7 +58,7 @@ void Runtime::ask(const std::string& prompt, float& variable, Loc loc) {
   print_text(prompt, false);
   print_text("? ", false);
   input_line(variable, true);
-  if (control.check_answer() == RunAction::Park) park();
+  if (control.check_answer() == RunAction::park) park();
   end_step(loc);
 }
 

@@ -14,11 +14,11 @@ void Runtime::end_step(Loc loc) {
 
 void Runtime::statement_hook(Loc loc) {
   RunAction action = control.check_step();
-  while (action == RunAction::Wait) {
+  while (action == RunAction::wait) {
     time_.sleep_ms(10);
     action = control.check_again();
   }
-  if (action == RunAction::Park) park();
+  if (action == RunAction::park) park();
   if (control.error_pending()) report_error(loc);
 }
 

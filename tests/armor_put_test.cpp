@@ -129,7 +129,7 @@ TEST(PutIntoPortal, PutScreenOverwritesTheChosenSlot) {
   EXPECT_EQ(d.page().cursor_column, 1);
   // No way back and no other key.
   for (char c : std::string(" nm,Q1\r")) d.press(c);
-  d.press_key(console::Key::Down);
+  d.press_key(console::Key::down);
   EXPECT_FALSE(d.finished());
   d.press('q');
   EXPECT_EQ(d.stopped_at(), shop_screen);  // at once, no pause

@@ -26,7 +26,7 @@ TEST(BattleItemList, ListsTheSlotsAndSpaceStartsTheRoundAgain) {
   EXPECT_EQ(d.row_trimmed(14), "======press the corresponding letter to select item=====");
   EXPECT_EQ(d.row_trimmed(15), "================press space to go back==================");
   for (char c : std::string("HQ1\r")) d.press(c);
-  d.press_key(console::Key::Right);
+  d.press_key(console::Key::right);
   EXPECT_FALSE(d.finished());
   d.press(' ');
   EXPECT_EQ(d.stopped_at(), battle_round);

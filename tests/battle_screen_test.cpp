@@ -150,7 +150,7 @@ TEST(BattleMenu, OtherKeysDoNothing) {
   d.start_at({game::battle_screen});
   const std::string before = d.screen_text();
   for (char c : std::string("70qQ \r")) d.press(c);
-  d.press_key(console::Key::Left);
+  d.press_key(console::Key::left);
   EXPECT_EQ(d.screen_text(), before);
   EXPECT_TRUE(d.runtime().keys.empty());
   d.press('6');

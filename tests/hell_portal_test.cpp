@@ -34,7 +34,7 @@ TEST(HellPortal, MainScreenKeyFiveShowsTheLayersAndOtherKeysDoNothing) {
   EXPECT_TRUE(shows_portal(d)) << d.screen_text();
   EXPECT_EQ(d.foreground(1, 1), 15);
   for (char c : std::string("06Aq\r")) d.press(c);
-  d.press_key(console::Key::Up);
+  d.press_key(console::Key::up);
   EXPECT_TRUE(shows_portal(d)) << d.screen_text();
   d.press(' ');
   EXPECT_TRUE(on_main_screen(d)) << d.screen_text();

@@ -52,8 +52,8 @@ TEST(ItemScreen, IgnoresOtherKeysAndLeavesOnSpace) {
   d.press('Q');
   d.press('1');
   d.press('\r');
-  d.press_key(console::Key::Left);
-  d.press_key(console::Key::F5);
+  d.press_key(console::Key::left);
+  d.press_key(console::Key::f5);
   EXPECT_FALSE(d.finished());
   EXPECT_EQ(d.screen_text(), before);
   d.press(' ');

@@ -21,7 +21,7 @@ using testkit::Driver;
 LineEntry type_into(EntryKind kind, const std::string& keys) {
   LineEntry entry(kind);
   for (char k : keys) {
-    if (entry.handle(k) == EntryEffect::Enter) break;
+    if (entry.handle(k) == EntryEffect::enter) break;
     while (entry.take_queued_blank()) entry.handle(' ');
   }
   return entry;
@@ -36,7 +36,7 @@ struct NumberCase {
 
 void expect_numbers(const std::vector<NumberCase>& cases) {
   for (const NumberCase& c : cases) {
-    const LineEntry e = type_into(EntryKind::Number, c.keys);
+    const LineEntry e = type_into(EntryKind::number, c.keys);
     EXPECT_EQ(e.text(), c.entry) << c.name;
     EXPECT_EQ(e.value().number, c.value) << c.name;
   }
@@ -195,7 +195,7 @@ TEST(LineEntryText, FieldsQuotesAndEditing) {
        std::string(250, 'a') + std::string(5, ' '), std::string(250, 'a') + std::string(5, ' ')},
   };
   for (const TextCase& c : cases) {
-    const LineEntry e = type_into(EntryKind::Text, c.keys);
+    const LineEntry e = type_into(EntryKind::text, c.keys);
     EXPECT_EQ(e.text(), c.entry) << c.name;
     EXPECT_EQ(e.value().text, c.value) << c.name;
   }
@@ -222,18 +222,18 @@ TEST(LineEntry, Effects) {
     EntryEffect effect;
   };
   const Case cases[] = {
-      {"accepted byte is echoed", "", 'a', EntryEffect::Echo},
-      {"refused byte is taken back", "\"a\"", 'b', EntryEffect::Redraw},
-      {"Backspace redraws", "ab", '\b', EntryEffect::Redraw},
-      {"Backspace on empty", "", '\b', EntryEffect::None},
-      {"Tab queues", "", '\t', EntryEffect::None},
-      {"bell", "", '\a', EntryEffect::Bell},
-      {"ignored byte", "", '\x1c', EntryEffect::None},
-      {"full entry", std::string(255, 'a'), 'b', EntryEffect::None},
-      {"Enter", "ab", '\r', EntryEffect::Enter},
+      {"accepted byte is echoed", "", 'a', EntryEffect::echo},
+      {"refused byte is taken back", "\"a\"", 'b', EntryEffect::redraw},
+      {"Backspace redraws", "ab", '\b', EntryEffect::redraw},
+      {"Backspace on empty", "", '\b', EntryEffect::none},
+      {"Tab queues", "", '\t', EntryEffect::none},
+      {"bell", "", '\a', EntryEffect::bell},
+      {"ignored byte", "", '\x1c', EntryEffect::none},
+      {"full entry", std::string(255, 'a'), 'b', EntryEffect::none},
+      {"Enter", "ab", '\r', EntryEffect::enter},
   };
   for (const Case& c : cases) {
-    LineEntry e = type_into(EntryKind::Text, c.before);
+    LineEntry e = type_into(EntryKind::text, c.before);
     EXPECT_EQ(e.handle(c.key), c.effect) << c.name;
   }
 }
@@ -352,7 +352,7 @@ TEST(LineInput, TabBlanksAndIgnoredKeysThroughTheKeyPath) {
   d.start([&](console::Runtime& rt) { rt.ask("t", text); });
   d.type("ab\tc");
   for (char byte : {'\n', '\v', '\f', '\x1c', '\x1d', '\x1e', '\x1f'}) push_raw(d, byte);
-  d.press_key(console::Key::Up);  // an extended key is skipped
+  d.press_key(console::Key::up);  // an extended key is skipped
   EXPECT_EQ(d.row_trimmed(1), "t? ab      c");
   EXPECT_EQ(d.page().cursor_column, 13);
   d.type("\r");

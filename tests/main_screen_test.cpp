@@ -85,7 +85,7 @@ TEST(MainScreen, LongSpellNamesPushLaterLinesDown) {
 TEST(MainScreen, KeysTypedBeforehandAreDispatched) {
   GameDriver d;
   console::KeyEvent seven;
-  seven.key = console::Key::Character;
+  seven.key = console::Key::character;
   seven.character = '7';
   d.runtime().key_down(seven);
   d.start_at({game::main_screen});
@@ -123,8 +123,8 @@ TEST(MainKeyLoop, DispatchTable) {
     run.start();
     // Keys of no meaning here keep the loop polling.
     run.d.type("09aQ ,\r\x1b");
-    run.d.press_key(console::Key::Up);
-    run.d.press_key(console::Key::F1);
+    run.d.press_key(console::Key::up);
+    run.d.press_key(console::Key::f1);
     run.d.press_shift();
     EXPECT_FALSE(run.returned);
     run.d.press(c.key);

@@ -107,8 +107,8 @@ TEST(ReadKey, OneAndTwoCharacterResults) {
   });
   // Buffered while the game waits; the lone Shift then ends the wait.
   d.runtime().keys.push({0, 0});  // both bytes zero: one character
-  d.runtime().key_down({console::Key::Character, 'a'});
-  d.runtime().key_down({console::Key::Up});
+  d.runtime().key_down({console::Key::character, 'a'});
+  d.runtime().key_down({console::Key::up});
   d.press_shift();
   ASSERT_TRUE(d.finished());
   EXPECT_EQ(keys, (std::vector<std::string>{std::string(1, '\0'), "a", std::string{'\0', 72}, ""}));

@@ -59,12 +59,12 @@ TEST(Pause, EveryKeyDownEndsIt) {
     std::string buffered;
   };
   const Case cases[] = {
-      {"letter", {console::Key::Character, 'x'}, "x"},
-      {"lone Shift", {console::Key::Shift}, ""},
-      {"lone Ctrl", {console::Key::Ctrl}, ""},
-      {"lone Alt", {console::Key::Alt}, ""},
-      {"Caps Lock", {console::Key::CapsLock}, ""},
-      {"arrow key", {console::Key::Up}, std::string{'\0', 72}},
+      {"letter", {console::Key::character, 'x'}, "x"},
+      {"lone Shift", {console::Key::shift}, ""},
+      {"lone Ctrl", {console::Key::ctrl}, ""},
+      {"lone Alt", {console::Key::alt}, ""},
+      {"Caps Lock", {console::Key::caps_lock}, ""},
+      {"arrow key", {console::Key::up}, std::string{'\0', 72}},
   };
   for (const Case& c : cases) {
     Driver d;

@@ -455,7 +455,7 @@ TEST(SaveGame, StopDuringASaveWaitsUntilTheSaveIsOver) {
       run.d.settle();
     };
     if (paused) {
-      run.d.press_key(console::Key::Pause);
+      run.d.press_key(console::Key::pause);
       run.d.answer_box(true);
       EXPECT_FALSE(run.d.open_box());  // halted at the next check
       close_window();

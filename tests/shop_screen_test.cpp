@@ -199,8 +199,8 @@ TEST(ShopScreen, UnlistedKeysDoNothing) {
   d.press('\r');
   d.press('1');  // not confused: the fee is not taken
   d.press('9');
-  d.press_key(console::Key::Up);
-  d.press_key(console::Key::F1);
+  d.press_key(console::Key::up);
+  d.press_key(console::Key::f1);
   EXPECT_FALSE(d.finished());
   EXPECT_EQ(d.screen_text(), before);
   EXPECT_EQ(d.state.player.gold, 100000);

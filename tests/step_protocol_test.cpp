@@ -32,7 +32,7 @@ TEST(StepProtocol, PauseKeyDuringATimedPauseHaltsItAndTheResumingKeyEndsItUnread
     next_key = rt.inkey();
   });
   d.advance_ms(1000);
-  d.press_key(Key::Pause);
+  d.press_key(Key::pause);
   d.advance_ms(10000);  // past the 5 seconds: still halted
   EXPECT_EQ(d.row_trimmed(1), "");
   EXPECT_FALSE(d.finished());
@@ -50,7 +50,7 @@ TEST(StepProtocol, PauseKeyWhileTypingAnAnswerOnlyLosesTheResumingKey) {
     rt.print({"after"});
   });
   d.press('a');
-  d.press_key(Key::Pause);
+  d.press_key(Key::pause);
   d.press('b');  // resumes, is not typed
   d.type("c\r");
   EXPECT_TRUE(d.finished());
@@ -64,9 +64,9 @@ TEST(StepProtocol, PauseStillInForceAtTheEndOfAnAnswerHaltsThere) {
   std::string answer;
   std::string next_key = "unset";
   // Typed ahead, then Pause: the answer is read from the buffer.
-  d.runtime().key_down(key_event(Key::Character, 'a'));
-  d.runtime().key_down(key_event(Key::Enter));
-  d.runtime().key_down(key_event(Key::Pause));
+  d.runtime().key_down(key_event(Key::character, 'a'));
+  d.runtime().key_down(key_event(Key::enter));
+  d.runtime().key_down(key_event(Key::pause));
   d.start([&](console::Runtime& rt) {
     rt.ask("name", answer);
     rt.print({"after"});
@@ -84,7 +84,7 @@ TEST(StepProtocol, PauseStillInForceAtTheEndOfAnAnswerHaltsThere) {
 TEST(StepProtocol, ErrorWhilePausedIsReportedAfterTheResumingKey) {
   Driver d;
   bool went_on = false;
-  d.runtime().key_down(key_event(Key::Pause));
+  d.runtime().key_down(key_event(Key::pause));
   d.start([&](console::Runtime& rt) {
     rt.color(40);  // illegal
     went_on = true;
@@ -196,8 +196,8 @@ TEST(StepNumbers, EveryGameSourceFileIsListedInPathOrderAndFitsItsRange) {
 TEST(EndProgram, BottomRowPromptKeysTypedBeforeAreThrownAwayAndShiftDoesNothing) {
   testkit::TempFolder folder;
   Driver d;
-  d.runtime().key_down(key_event(Key::Character, 'a'));
-  d.runtime().key_down(key_event(Key::Enter));
+  d.runtime().key_down(key_event(Key::character, 'a'));
+  d.runtime().key_down(key_event(Key::enter));
   d.start([](console::Runtime& rt) {
     rt.color(14, 1);
     rt.print({"kept"});

@@ -50,23 +50,23 @@ std::string describe(const Outcome& o) {
   return text.empty() ? "nothing" : text.substr(0, text.size() - 1);
 }
 
-enum Locks : unsigned { kNoLock = 0, kCaps = 1, kNum = 2 };
+enum Locks : unsigned { no_lock = 0, caps = 1, num = 2 };
 
 // `keys`: modifier names and a keysym name joined by '+', pressed in that order.
 struct Row {
   const char* keys;
   Outcome expect;
-  unsigned locks = kNoLock;
+  unsigned locks = no_lock;
 };
 
 // clang-format off
 const Row kRows[] = {
   // Printable keys: the character as typed, with its key's scan code.
   {"a", chr('a', 30)},                       {"Shift+a", chr('A', 30)},
-  {"a", chr('A', 30), kCaps},                {"Shift+a", chr('a', 30), kCaps},
+  {"a", chr('A', 30), caps},                {"Shift+a", chr('a', 30), caps},
   {"z", chr('z', 44)},                       {"Shift_R+m", chr('M', 50)},
   {"1", chr('1', 2)},                        {"Shift+1", chr('!', 2)},
-  {"1", chr('1', 2), kCaps},                 {"Shift+2", chr('@', 3)},
+  {"1", chr('1', 2), caps},                 {"Shift+2", chr('@', 3)},
   {"Shift+6", chr('^', 7)},                  {"0", chr('0', 11)},
   {"minus", chr('-', 12)},                   {"Shift+minus", chr('_', 12)},
   {"equal", chr('=', 13)},                   {"Shift+equal", chr('+', 13)},
@@ -78,7 +78,7 @@ const Row kRows[] = {
   {"slash", chr('/', 53)},                   {"Shift+slash", chr('?', 53)},
   // Ctrl letters and the few other keys that have a Ctrl code.
   {"Ctrl+a", chr(1, 30)},                    {"Ctrl+z", chr(26, 44)},
-  {"Ctrl+Shift+a", chr(1, 30)},              {"Ctrl+a", chr(1, 30), kCaps},
+  {"Ctrl+Shift+a", chr(1, 30)},              {"Ctrl+a", chr(1, 30), caps},
   {"Ctrl+h", chr(8, 35)},                    {"Ctrl+m", chr(13, 50)},
   {"Control_R+c", chr(3, 46)},               {"Ctrl+2", ext(3)},
   {"Ctrl+6", chr(30, 7)},                    {"Ctrl+minus", chr(31, 12)},
@@ -88,7 +88,7 @@ const Row kRows[] = {
   // Alt and Alt Gr: the key's extended code, before Ctrl and Shift.
   {"Alt+a", ext(30)},                        {"Alt+z", ext(44)},
   {"Alt+Shift+a", ext(30)},                  {"Ctrl+Alt+a", ext(30)},
-  {"Alt+a", ext(30), kCaps},                 {"Alt_R+q", ext(16)},
+  {"Alt+a", ext(30), caps},                 {"Alt_R+q", ext(16)},
   {"AltGr+x", ext(45)},                      {"Alt+1", ext(120)},
   {"Alt+0", ext(129)},                       {"Alt+minus", ext(130)},
   {"Alt+equal", ext(131)},                   {"Alt+bracketleft", ext(26)},
@@ -134,13 +134,13 @@ const Row kRows[] = {
   // The keypad with Num Lock on: characters with the keypad keys' scan codes.
   // The point key is named KP_Delete: KP_Decimal alone names another keypad's
   // extra point key.
-  {"KP_7", chr('7', 71), kNum}, {"KP_8", chr('8', 72), kNum}, {"KP_9", chr('9', 73), kNum},
-  {"KP_4", chr('4', 75), kNum}, {"KP_5", chr('5', 76), kNum}, {"KP_6", chr('6', 77), kNum},
-  {"KP_1", chr('1', 79), kNum}, {"KP_2", chr('2', 80), kNum}, {"KP_3", chr('3', 81), kNum},
-  {"KP_0", chr('0', 82), kNum}, {"KP_Delete", chr('.', 83), kNum},
-  {"KP_Divide", chr('/', 53), kNum},   {"KP_Multiply", chr('*', 55), kNum},
-  {"KP_Subtract", chr('-', 74), kNum}, {"KP_Add", chr('+', 78), kNum},
-  {"KP_Enter", chr(13, 28), kNum},     {"KP_7", chr('7', 71), kNum | kCaps},
+  {"KP_7", chr('7', 71), num}, {"KP_8", chr('8', 72), num}, {"KP_9", chr('9', 73), num},
+  {"KP_4", chr('4', 75), num}, {"KP_5", chr('5', 76), num}, {"KP_6", chr('6', 77), num},
+  {"KP_1", chr('1', 79), num}, {"KP_2", chr('2', 80), num}, {"KP_3", chr('3', 81), num},
+  {"KP_0", chr('0', 82), num}, {"KP_Delete", chr('.', 83), num},
+  {"KP_Divide", chr('/', 53), num},   {"KP_Multiply", chr('*', 55), num},
+  {"KP_Subtract", chr('-', 74), num}, {"KP_Add", chr('+', 78), num},
+  {"KP_Enter", chr(13, 28), num},     {"KP_7", chr('7', 71), num | caps},
   // The same keys with Num Lock off: the cursor and editing codes.
   {"KP_7", ext(71)}, {"KP_8", ext(72)}, {"KP_9", ext(73)}, {"KP_4", ext(75)}, {"KP_6", ext(77)},
   {"KP_1", ext(79)}, {"KP_2", ext(80)}, {"KP_3", ext(81)}, {"KP_0", ext(82)},
@@ -187,8 +187,8 @@ Combo parse(const std::string& keys) {
 
 std::string row_name(const Row& row) {
   std::string name = row.keys;
-  if (row.locks & kCaps) name += " [Caps Lock]";
-  if (row.locks & kNum) name += " [Num Lock]";
+  if (row.locks & caps) name += " [Caps Lock]";
+  if (row.locks & num) name += " [Num Lock]";
   return name;
 }
 
@@ -210,7 +210,7 @@ class KeysTest : public ServerFixture {
 
   void set_locks(unsigned locks) {
     const unsigned affect = LockMask | num_lock_mask;
-    const unsigned values = ((locks & kCaps) ? LockMask : 0) | ((locks & kNum) ? num_lock_mask : 0);
+    const unsigned values = ((locks & caps) ? LockMask : 0) | ((locks & num) ? num_lock_mask : 0);
     XkbLockModifiers(client->display(), XkbUseCoreKbd, affect, values);
     XSync(client->display(), False);
   }

@@ -192,13 +192,13 @@ namespace {
 console::KeyEvent char_event(char c) {
   console::KeyEvent event;
   switch (c) {
-    case ' ': event.key = console::Key::Space; break;
-    case '\r': event.key = console::Key::Enter; break;
-    case '\b': event.key = console::Key::Backspace; break;
-    case '\t': event.key = console::Key::Tab; break;
-    case '\x1b': event.key = console::Key::Escape; break;
+    case ' ': event.key = console::Key::space; break;
+    case '\r': event.key = console::Key::enter; break;
+    case '\b': event.key = console::Key::backspace; break;
+    case '\t': event.key = console::Key::tab; break;
+    case '\x1b': event.key = console::Key::escape; break;
     default:
-      event.key = console::Key::Character;
+      event.key = console::Key::character;
       event.character = static_cast<std::uint8_t>(c);
       event.shift = (c >= 'A' && c <= 'Z');
       break;

@@ -87,7 +87,7 @@ class Driver {
   void type(const std::string& text);  // press() for each character
   void press_key(console::Key key, bool shift = false, bool ctrl = false, bool alt = false);
   void press_event(const console::KeyEvent& event);
-  void press_shift() { press_key(console::Key::Shift); }
+  void press_shift() { press_key(console::Key::shift); }
   // Pushes keys without waiting between them (keys typed while the game is busy).
   void buffer_keys(const std::string& text);
 
