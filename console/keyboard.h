@@ -59,12 +59,12 @@ struct KeyEvent {
 };
 
 enum class KeyAction : std::uint8_t {
-  close,     // RunControl::request_close
-  suspend,   // RunControl::suspend: the game waits at its next check
-  resume,    // RunControl::resume
+  close,      // RunControl::request_close
+  suspend,    // RunControl::suspend: the game waits at its next check
+  resume,     // RunControl::resume
   next_view,  // step the window to its next view
-  nothing,   // nothing buffered (lone modifiers, keys the table leaves out)
-  buffer,    // store `entry` (dropped when the buffer is full)
+  nothing,    // nothing buffered (lone modifiers, keys the table leaves out)
+  buffer,     // store `entry` (dropped when the buffer is full)
 };
 
 struct KeyDecision {

@@ -31,21 +31,21 @@ struct RunState {
 enum class RunEvent : std::uint8_t {
   request_close,  // the window was closed, a closing key, the game's end
   request_stop,   // the shutdown begins: the game must park
-  suspend,       // Pause
-  resume,        // any key while suspended
+  suspend,        // Pause
+  resume,         // any key while suspended
   defer_stop,     // a save begins
   release_stop,   // a save ends
   error_raised,   // a runtime error waits to be reported
   step_check,     // the end-of-step check begins (takes event_pending)
   wait_over,      // a suspended check slept: look again
   answer_typed,   // a typed answer ended (a stop may have cut it short)
-  acknowledge,   // the game thread parks or has finished
+  acknowledge,    // the game thread parks or has finished
 };
 
 enum class RunAction : std::uint8_t {
   go_on,  // the game carries on
   wait,   // sleep a little, then wait_over
-  park,  // acknowledge and unwind the game procedure
+  park,   // acknowledge and unwind the game procedure
 };
 
 struct RunDecision {

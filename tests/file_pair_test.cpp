@@ -5,8 +5,8 @@
 // one, the message says which, and nothing else is left. Whatever an
 // earlier save or another program left beside the files is settled, or
 // kept and reported when it cannot be accounted for.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
