@@ -294,10 +294,7 @@ int FilePair::settle() {
     std::string bytes;
     const int fd = fs_.open(marker, kReadFlags, 0);
     if (fd < 0) return transfer_error(errno);
-    const bool read = read_chunks(fs_, fd, [&](std::string_view chunk) {
-      bytes += chunk;
-      return true;
-    });
+    const bool read = read_all(fs_, fd, &bytes);
     const int err = errno;
     fs_.close(fd);
     if (!read) return transfer_error(err);
@@ -337,15 +334,18 @@ int FilePair::clear_leftovers() {
   return 0;
 }
 
+bool FilePair::measure(int fd, Content* content) {
+  *content = {};
+  return read_chunks(fs_, fd, [content](std::string_view chunk) {
+    content->add(chunk);
+    return true;
+  });
+}
+
 bool FilePair::read_content(const std::string& path, Content* content) {
   const int fd = fs_.open(path, kReadFlags, 0);
   if (fd < 0) return false;
-  *content = {};
-  const bool read = read_chunks(fs_, fd, [content](std::string_view chunk) {
-    content->size += chunk.size();
-    content->sum = checksum(chunk, content->sum);
-    return true;
-  });
+  const bool read = measure(fd, content);
   const int err = errno;
   fs_.close(fd);
   errno = err;
@@ -353,27 +353,36 @@ bool FilePair::read_content(const std::string& path, Content* content) {
 }
 
 std::optional<FileFacts> FilePair::facts_of(const MarkedFile& m) {
+  // What stands under each of the three names, and what a plain file there holds.
+  struct Seen {
+    bool present = false;
+    std::optional<Content> content;
+  };
+  const auto look = [this](const std::string& path, Seen* seen) {
+    const Kind kind = kind_of(path);
+    seen->present = kind != Kind::none;
+    if (kind != Kind::file) return true;
+    seen->content.emplace();
+    return read_content(path, &*seen->content);
+  };
+  Seen new_file, target, backup;
+  if (!look(m.new_file, &new_file) || !look(m.target, &target) || !look(m.backup, &backup)) {
+    return std::nullopt;
+  }
   FileFacts f;
   f.had_old = m.had_old;
-  // Each of the three names: whether anything stands there, and which
-  // content a plain file under it holds.
-  const auto look = [&](const std::string& path, bool* present, bool* is_new, bool* is_old) {
-    const Kind kind = kind_of(path);
-    *present = kind != Kind::none;
-    if (kind != Kind::file) return true;
-    Content content;
-    if (!read_content(path, &content)) return false;
-    if (is_new != nullptr) *is_new = content == m.new_content;
+  f.new_file_present = new_file.present;
+  f.new_file_new = new_file.content == m.new_content;
+  f.target_present = target.present;
+  f.target_new = target.content == m.new_content;
+  f.backup_present = backup.present;
+  if (m.old_content) {
+    f.target_old = target.content == m.old_content;
+    f.backup_old = backup.content == m.old_content;
+  } else {
     // A marker of the first form knows no old content: what is not new is old.
-    if (is_old != nullptr) {
-      *is_old = m.old_content ? content == *m.old_content : is_new == nullptr || !*is_new;
-    }
-    return true;
-  };
-  if (!look(m.new_file, &f.new_file_present, &f.new_file_new, nullptr) ||
-      !look(m.target, &f.target_present, &f.target_new, &f.target_old) ||
-      !look(m.backup, &f.backup_present, nullptr, &f.backup_old)) {
-    return std::nullopt;
+    f.target_old = target.content && !f.target_new;
+    f.backup_old = backup.content.has_value();
   }
   return f;
 }
@@ -492,13 +501,7 @@ FilePair::Committed FilePair::commit(const std::vector<int>& fds) {
   for (std::size_t i = 0; i < n; ++i) {
     const PairNames::File& f = names_.files[i];
     marked[i] = {f.target, f.new_file, f.backup, had_old_[i], {}, Content{}};
-    Content& content = marked[i].new_content;
-    const bool whole = err == 0 && fs_.sync(fds[i]) == 0 &&
-                       read_chunks(fs_, fds[i], [&content](std::string_view chunk) {
-                         content.size += chunk.size();
-                         content.sum = checksum(chunk, content.sum);
-                         return true;
-                       });
+    const bool whole = err == 0 && fs_.sync(fds[i]) == 0 && measure(fds[i], &marked[i].new_content);
     if (err == 0 && !whole) err = errno;
     if (fs_.close(fds[i]) != 0 && err == 0) err = errno;
   }

@@ -46,13 +46,11 @@ struct PairNames {
     std::string target;    // symbolic links followed: the file replaced
     std::string new_file;  // "<target>.new": the new content while it is written
     std::string backup;    // "<target>.old": the old file while the names change
-    bool operator==(const File&) const = default;
   };
   std::vector<File> files;
   std::string marker;      // "<first name>.pair"
   std::string marker_new;  // "<first name>.pair-new": the marker while it is written
   std::string lock;        // "<first name>.lock"
-  bool operator==(const PairNames&) const = default;
 };
 PairNames pair_names(const std::vector<std::string>& names);
 
@@ -65,6 +63,10 @@ std::uint64_t checksum(std::string_view bytes, std::uint64_t start = kChecksumSt
 struct Content {
   std::uint64_t size = 0;
   std::uint64_t sum = kChecksumStart;
+  void add(std::string_view chunk) {
+    size += chunk.size();
+    sum = checksum(chunk, sum);
+  }
   bool operator==(const Content&) const = default;
 };
 
@@ -182,6 +184,9 @@ class FilePair {
   Settled settle_marked(const std::vector<MarkedFile>& marked, bool back);
   // Clears what is left under the derived names when no marker stands.
   int clear_leftovers();
+  // What an open file holds; what the file under `path` holds. False (errno
+  // kept) when it cannot be read.
+  bool measure(int fd, Content* content);
   bool read_content(const std::string& path, Content* content);
   std::optional<FileFacts> facts_of(const MarkedFile& marked);
   bool write_marker(const std::vector<MarkedFile>& marked);

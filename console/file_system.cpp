@@ -91,4 +91,11 @@ bool read_chunks(FileSystem& fs, int fd, const std::function<bool(std::string_vi
   }
 }
 
+bool read_all(FileSystem& fs, int fd, std::string* bytes) {
+  return read_chunks(fs, fd, [bytes](std::string_view chunk) {
+    bytes->append(chunk);
+    return true;
+  });
+}
+
 }  // namespace console

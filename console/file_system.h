@@ -46,5 +46,7 @@ bool write_all(FileSystem& fs, int fd, std::string_view bytes,
 // Hands the bytes of an open file, from its start to its end, to `take` a
 // chunk at a time; false (errno kept) when a read fails or `take` says so.
 bool read_chunks(FileSystem& fs, int fd, const std::function<bool(std::string_view)>& take);
+// Appends the bytes of an open file to *bytes; false (errno kept) when a read fails.
+bool read_all(FileSystem& fs, int fd, std::string* bytes);
 
 }  // namespace console

@@ -89,7 +89,6 @@ void FileTable::open_file(const std::string& name, FileMode mode, int number) {
 
 Hold FileTable::hold_files(const std::vector<std::string>& names) {
   std::lock_guard lock(mutex_);
-  if (held_ && held_->names() == pair_names(names)) return Hold::ready;
   held_.reset();
   if (names.empty() || !std::all_of(names.begin(), names.end(), representable)) {
     fail(kFileNotFound);
@@ -119,12 +118,12 @@ void FileTable::open_replacement(const std::string& name, FileMode mode, int num
   if (number < 1) return fail(kBadFileNumber);
   if (files_.count(number) != 0) return fail(kFileAlreadyOpen);
   if (mode == FileMode::input) return fail(kBadFileMode);
-  const std::vector<PairNames::File>* held = held_ ? &held_->names().files : nullptr;
-  const auto it = held == nullptr ? std::vector<PairNames::File>::const_iterator{}
-                                  : std::find_if(held->begin(), held->end(),
-                                                 [&](const auto& f) { return f.name == name; });
-  if (held == nullptr || it == held->end()) return fail(kPermissionDenied);
-  const std::size_t place = static_cast<std::size_t>(it - held->begin());
+  if (!held_) return fail(kPermissionDenied);
+  const std::vector<PairNames::File>& held = held_->names().files;
+  const auto it =
+      std::find_if(held.begin(), held.end(), [&](const auto& f) { return f.name == name; });
+  if (it == held.end()) return fail(kPermissionDenied);
+  const std::size_t place = static_cast<std::size_t>(it - held.begin());
   int error = 0;
   const int fd = held_->create_new_file(place, mode == FileMode::binary, &error);
   if (fd < 0) return fail(error);
@@ -213,11 +212,7 @@ void FileTable::write_text_line(int number, const std::string& text) {
 bool FileTable::load(OpenFile& file) {
   if (file.loaded) return true;
   file.loaded = true;
-  const bool read = read_chunks(*fs_, file.fd, [&file](std::string_view chunk) {
-    file.content += chunk;
-    return true;
-  });
-  if (read) return true;
+  if (read_all(*fs_, file.fd, &file.content)) return true;
   file.content.clear();  // every later read is past the end
   fail(transfer_error(errno));
   return false;
