@@ -1,7 +1,5 @@
 #include "console/file_errors.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "console/errors.h"
@@ -11,18 +9,19 @@ namespace console {
 
 namespace {
 
-bool folder_exists(const std::string& name) {
+// A folder that cannot be looked at counts as there: the file is what is missing.
+bool folder_missing(FileSystem& fs, const std::string& name) {
   const std::string folder = folder_of(name);
-  if (folder.empty()) return true;  // the current directory
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (folder.empty()) return false;  // the current directory
+  const Result<FileStatus> st = fs.stat(folder);
+  return st.ok() ? st.value.kind != FileKind::folder : st.error == ENOENT || st.error == ENOTDIR;
 }
 
 }  // namespace
 
-int open_error(int err, const std::string& name) {
+int open_error(FileSystem& fs, int err, const std::string& name) {
   switch (err) {
-    case ENOENT: return folder_exists(name) ? kFileNotFound : kPathNotFound;
+    case ENOENT: return folder_missing(fs, name) ? kPathNotFound : kFileNotFound;
     case ENOTDIR: return kPathNotFound;
     case EACCES:
     case EPERM:

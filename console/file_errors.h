@@ -3,11 +3,13 @@
 // runtime error number.
 #include <string>
 
+#include "console/file_system.h"
+
 namespace console {
 
 // A failed open of `name`: a missing file 53, a missing folder 76, access
 // refused or a busy file 70, a device not there 68, anything else 53.
-int open_error(int err, const std::string& name);
+int open_error(FileSystem& fs, int err, const std::string& name);
 // A failed read, write, flush, rename or removal: 70 when access is refused,
 // else 75.
 int transfer_error(int err);

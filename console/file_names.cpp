@@ -1,9 +1,7 @@
 #include "console/file_names.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
+#include <cerrno>
+#include <utility>
 
 namespace console {
 
@@ -17,22 +15,23 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string link_target(const std::string& name) {
+Result<std::string> link_target(FileSystem& fs, const std::string& name) {
   std::string path = name;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return path;
-    std::string next(buffer, static_cast<std::size_t>(n));
-    if (next.front() != '/') {
+    const Result<FileStatus> st = fs.lstat(path);
+    if (st.error == ENOENT || st.error == ENOTDIR) return {path, 0};
+    if (!st.ok()) return {{}, st.error};
+    if (st.value.kind != FileKind::link) return {path, 0};
+    Result<std::string> next = fs.readlink(path);
+    if (!next.ok()) return next;
+    if (next.value.empty()) return {{}, ENOENT};
+    if (next.value.front() != '/') {
       const std::string folder = folder_of(path);
-      if (!folder.empty()) next = (folder == "/" ? "" : folder) + "/" + next;
+      if (!folder.empty()) next.value = (folder == "/" ? "" : folder) + "/" + next.value;
     }
-    path = std::move(next);
+    path = std::move(next.value);
   }
-  return name;  // a loop: the name fails as it would anyway
+  return {name, 0};  // a loop: the name fails as it would anyway
 }
 
 }  // namespace console

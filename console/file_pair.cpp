@@ -1,12 +1,12 @@
 #include "console/file_pair.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <set>
+#include <utility>
 
 #include "console/errors.h"
 #include "console/file_errors.h"
@@ -22,25 +22,24 @@ constexpr std::string_view kMarkerSuffix = ".pair";
 constexpr std::string_view kMarkerNewSuffix = ".pair-new";
 constexpr std::string_view kLockSuffix = ".lock";
 
-constexpr std::string_view kMarkerHeaders[] = {"hellgate file pair 1\n", "hellgate file pair 2\n"};
+// The first form recorded no old content; the parser skips either header
+// by the same length.
+constexpr std::string_view kFirstFormHeader = "hellgate file pair 1\n";
+constexpr std::string_view kMarkerHeader = "hellgate file pair 2\n";
+static_assert(kFirstFormHeader.size() == kMarkerHeader.size());
 constexpr std::string_view kMarkerEnd = "end\n";
 constexpr std::size_t kMaxMarkedFiles = 16;
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 
-// What stands under a name, links not followed.
-enum class Kind { none, file, link, other };
-
-Kind kind_of(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return Kind::none;
-  if (S_ISREG(st.st_mode)) return Kind::file;
-  return S_ISLNK(st.st_mode) ? Kind::link : Kind::other;
-}
-
-// An unlink of something already gone has done its work.
-bool unlink_gone(FileSystem& fs, const std::string& path) {
-  return fs.unlink(path) == 0 || errno == ENOENT;
+// What stands under a name, links not followed: none, a plain file, a link
+// or anything else; the error (errno's) when it cannot be looked at.
+Result<FileKind> kind_of(FileSystem& fs, const std::string& path) {
+  const Result<FileStatus> st = fs.lstat(path);
+  if (st.error == ENOENT) return {FileKind::none, 0};
+  if (!st.ok()) return {FileKind::none, st.error};
+  const FileKind kind = st.value.kind == FileKind::folder ? FileKind::other : st.value.kind;
+  return {kind, 0};
 }
 
 // ---- the marker's fields: a length, a colon, the bytes and a line end, so
@@ -97,18 +96,22 @@ std::string beside(const std::string& name, std::string_view suffix) {
   return name.substr(0, base_start + (kMaxFileNameBytes - suffix.size())) + std::string(suffix);
 }
 
-PairNames pair_names(const std::vector<std::string>& names) {
+Result<PairNames> pair_names(FileSystem& fs, const std::vector<std::string>& names) {
   PairNames out;
   for (const std::string& name : names) {
-    const std::string target = link_target(name);
-    out.files.push_back({name, target, beside(target, kNewSuffix), beside(target, kBackupSuffix)});
+    const Result<std::string> target = link_target(fs, name);
+    if (!target.ok()) return {{}, target.error};
+    out.files.push_back({.name = name,
+                         .target = target.value,
+                         .new_file = beside(target.value, kNewSuffix),
+                         .backup = beside(target.value, kBackupSuffix)});
   }
   if (!names.empty()) {
     out.marker = beside(names.front(), kMarkerSuffix);
     out.marker_new = beside(names.front(), kMarkerNewSuffix);
     out.lock = beside(names.front(), kLockSuffix);
   }
-  return out;
+  return {std::move(out), 0};
 }
 
 // ---- the marker --------------------------------------------------------------
@@ -123,7 +126,7 @@ std::uint64_t checksum(std::string_view bytes, std::uint64_t start) {
 }
 
 std::string encode_marker(const std::vector<MarkedFile>& files) {
-  std::string out(kMarkerHeaders[1]);
+  std::string out(kMarkerHeader);
   put_number(out, files.size(), 10);
   for (const MarkedFile& f : files) {
     put_field(out, f.target);
@@ -141,9 +144,9 @@ std::string encode_marker(const std::vector<MarkedFile>& files) {
 }
 
 std::optional<std::vector<MarkedFile>> decode_marker(std::string_view in) {
-  const bool first_form = in.starts_with(kMarkerHeaders[0]);
-  if (!first_form && !in.starts_with(kMarkerHeaders[1])) return std::nullopt;
-  in.remove_prefix(kMarkerHeaders[0].size());
+  const bool first_form = in.starts_with(kFirstFormHeader);
+  if (!first_form && !in.starts_with(kMarkerHeader)) return std::nullopt;
+  in.remove_prefix(kMarkerHeader.size());
   std::uint64_t count = 0;
   if (!take_number(in, count, 10) || count == 0 || count > kMaxMarkedFiles) return std::nullopt;
   std::vector<MarkedFile> files(count);
@@ -231,73 +234,100 @@ PairPlan plan_settle(const std::vector<FileFacts>& facts, bool back) {
 
 // ---- the set of files ------------------------------------------------------------
 
-FilePair::FilePair(FileSystem& fs, const std::vector<std::string>& names)
-    : fs_(fs), names_(pair_names(names)), had_old_(names.size(), false) {}
+FilePair::FilePair(FileSystem& fs, PairNames names)
+    : fs_(fs), names_(std::move(names)), new_files_(names_.files.size()) {}
 
-FilePair::~FilePair() { unlock(); }
+FilePair::~FilePair() {
+  for (std::size_t i = 0; i < new_files_.size(); ++i) discard_new_file(i);
+  unlock();
+}
+
+// An unlink of something already gone has done its work.
+int FilePair::remove(const std::string& path) {
+  const int error = fs_.unlink(path);
+  return error == ENOENT ? 0 : error;
+}
 
 // hold --------------------------------------------------------------------------
 
-bool FilePair::lock(int* error) {
-  *error = 0;
-  if (lock_fd_ >= 0) return true;
+FilePair::Held FilePair::hold() {
+  const Held locked = lock();
+  if (locked.hold != Hold::ready) return locked;
+  if (const int error = settle(); error != 0) {
+    unlock();
+    return {Hold::refused, error};
+  }
+  return {};
+}
+
+FilePair::Held FilePair::lock() {
+  if (lock_ || unlocked_hold_) return {};
   const std::string& name = names_.lock;
   // The holder removes the file before it lets go: a lock taken on a file
   // that is no longer under the name counts for nothing, and is tried again.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const Kind kind = kind_of(name);
-    if (kind == Kind::link && !unlink_gone(fs_, name)) {
-      *error = transfer_error(errno);
-      return false;
+    const Result<FileKind> kind = kind_of(fs_, name);
+    if (!kind.ok()) return {Hold::refused, transfer_error(kind.error)};
+    if (kind.value == FileKind::other) return {Hold::refused, kPermissionDenied};
+    if (kind.value == FileKind::link) {
+      if (const int error = remove(name); error != 0) return {Hold::refused, transfer_error(error)};
     }
-    if (kind == Kind::other) {
-      *error = kPermissionDenied;
-      return false;
+    Result<Fd> opened = fs_.open(name, kReadFlags | O_CREAT, 0666);
+    if (!opened.ok()) {
+      if (!access_refused(opened.error)) {
+        return {Hold::refused, open_error(fs_, opened.error, name)};
+      }
+      // Whether anything can be replaced is the folder's to say: where
+      // nothing can, no other copy replaces the set either. Elsewhere the
+      // lock file is another copy's, or someone else's.
+      const std::string folder = folder_of(name);
+      const int writable = fs_.access(folder.empty() ? "." : folder, W_OK);
+      if (access_refused(writable)) {
+        unlocked_hold_ = true;
+        return {};
+      }
+      if (writable != 0) return {Hold::refused, transfer_error(writable)};
+      return {Hold::busy, 0};
     }
-    const int fd = fs_.open(name, kReadFlags | O_CREAT, 0666);
-    if (fd < 0) {
-      if (access_refused(errno)) return true;  // nothing can be replaced here
-      *error = open_error(errno, name);
-      return false;
+    Fd fd = std::move(opened.value);
+    if (fs_.lock(fd.get()) != 0) return {Hold::busy, 0};
+    const Result<FileStatus> held = fs_.fstat(fd.get());
+    if (!held.ok()) return {Hold::refused, transfer_error(held.error)};
+    const Result<FileStatus> named = fs_.lstat(name);
+    if (named.ok() && named.value.device == held.value.device &&
+        named.value.inode == held.value.inode) {
+      lock_ = std::move(fd);
+      return {};
     }
-    if (fs_.lock(fd) != 0) {
-      const int err = errno;
-      fs_.close(fd);
-      if (err != EWOULDBLOCK) *error = transfer_error(err);
-      return false;
+    if (!named.ok() && named.error != ENOENT) {
+      return {Hold::refused, transfer_error(named.error)};
     }
-    struct stat held {
-    }, named{};
-    if (::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-      lock_fd_ = fd;
-      return true;
-    }
-    fs_.close(fd);
   }
-  return false;
+  return {Hold::busy, 0};
 }
 
 void FilePair::unlock() {
-  if (lock_fd_ < 0) return;
+  unlocked_hold_ = false;
+  if (!lock_) return;
   fs_.unlink(names_.lock);  // left behind, it is taken again next time
-  fs_.close(lock_fd_);
-  lock_fd_ = -1;
+  lock_.close();
 }
 
 int FilePair::settle() {
   const std::string& marker = names_.marker;
-  const Kind kind = kind_of(marker);
-  if (kind == Kind::link && !unlink_gone(fs_, marker)) return transfer_error(errno);
-  if (kind == Kind::other) return kPermissionDenied;
-  if (kind == Kind::file) {
+  const Result<FileKind> kind = kind_of(fs_, marker);
+  if (!kind.ok()) return transfer_error(kind.error);
+  if (kind.value == FileKind::other) return kPermissionDenied;
+  if (kind.value == FileKind::link) {
+    if (const int error = remove(marker); error != 0) return transfer_error(error);
+  }
+  if (kind.value == FileKind::file) {
+    Result<Fd> opened = fs_.open(marker, kReadFlags, 0);
+    if (!opened.ok()) return transfer_error(opened.error);
     std::string bytes;
-    const int fd = fs_.open(marker, kReadFlags, 0);
-    if (fd < 0) return transfer_error(errno);
-    const bool read = read_all(fs_, fd, &bytes);
-    const int err = errno;
-    fs_.close(fd);
-    if (!read) return transfer_error(err);
+    if (const int error = read_all(fs_, opened.value.get(), &bytes); error != 0) {
+      return transfer_error(error);
+    }
     // Only a whole marker of these very files is acted on.
     const auto marked = decode_marker(bytes);
     bool ours = marked && marked->size() == names_.files.size();
@@ -322,52 +352,54 @@ int FilePair::clear_leftovers() {
                                 beside(names_.marker, kNewSuffix)};  // an earlier marker's new file
   for (const PairNames::File& f : names_.files) ours.push_back(f.new_file);
   for (const std::string& name : ours) {
-    const Kind kind = kind_of(name);
-    if (kind == Kind::other) return kPermissionDenied;
-    if (kind != Kind::none && !unlink_gone(fs_, name)) return transfer_error(errno);
+    const Result<FileKind> kind = kind_of(fs_, name);
+    if (!kind.ok()) return transfer_error(kind.error);
+    if (kind.value == FileKind::other) return kPermissionDenied;
+    if (kind.value == FileKind::none) continue;
+    if (const int error = remove(name); error != 0) return transfer_error(error);
   }
   for (const PairNames::File& f : names_.files) {
-    const Kind kind = kind_of(f.backup);
-    if (kind == Kind::file || kind == Kind::other) return kPermissionDenied;
-    if (kind == Kind::link && !unlink_gone(fs_, f.backup)) return transfer_error(errno);
+    const Result<FileKind> kind = kind_of(fs_, f.backup);
+    if (!kind.ok()) return transfer_error(kind.error);
+    if (kind.value == FileKind::file || kind.value == FileKind::other) return kPermissionDenied;
+    if (kind.value != FileKind::link) continue;
+    if (const int error = remove(f.backup); error != 0) return transfer_error(error);
   }
   return 0;
 }
 
-bool FilePair::measure(int fd, Content* content) {
+int FilePair::measure(int fd, Content* content) {
   *content = {};
   return read_chunks(fs_, fd, [content](std::string_view chunk) {
     content->add(chunk);
-    return true;
+    return 0;
   });
 }
 
-bool FilePair::read_content(const std::string& path, Content* content) {
-  const int fd = fs_.open(path, kReadFlags, 0);
-  if (fd < 0) return false;
-  const bool read = measure(fd, content);
-  const int err = errno;
-  fs_.close(fd);
-  errno = err;
-  return read;
+int FilePair::read_content(const std::string& path, Content* content) {
+  Result<Fd> opened = fs_.open(path, kReadFlags, 0);
+  if (!opened.ok()) return opened.error;
+  return measure(opened.value.get(), content);
 }
 
-std::optional<FileFacts> FilePair::facts_of(const MarkedFile& m) {
+Result<FileFacts> FilePair::facts_of(const MarkedFile& m) {
   // What stands under each of the three names, and what a plain file there holds.
   struct Seen {
     bool present = false;
     std::optional<Content> content;
   };
   const auto look = [this](const std::string& path, Seen* seen) {
-    const Kind kind = kind_of(path);
-    seen->present = kind != Kind::none;
-    if (kind != Kind::file) return true;
+    const Result<FileKind> kind = kind_of(fs_, path);
+    if (!kind.ok()) return kind.error;
+    seen->present = kind.value != FileKind::none;
+    if (kind.value != FileKind::file) return 0;
     seen->content.emplace();
     return read_content(path, &*seen->content);
   };
   Seen new_file, target, backup;
-  if (!look(m.new_file, &new_file) || !look(m.target, &target) || !look(m.backup, &backup)) {
-    return std::nullopt;
+  for (const auto& [path, seen] : {std::pair{&m.new_file, &new_file}, std::pair{&m.target, &target},
+                                   std::pair{&m.backup, &backup}}) {
+    if (const int error = look(*path, seen); error != 0) return {{}, error};
   }
   FileFacts f;
   f.had_old = m.had_old;
@@ -384,181 +416,185 @@ std::optional<FileFacts> FilePair::facts_of(const MarkedFile& m) {
     f.target_old = target.content && !f.target_new;
     f.backup_old = backup.content.has_value();
   }
-  return f;
+  return {f, 0};
 }
 
 FilePair::Settled FilePair::settle_marked(const std::vector<MarkedFile>& marked, bool back) {
   std::vector<FileFacts> facts;
   for (const MarkedFile& m : marked) {
-    const auto f = facts_of(m);
-    if (!f) return {PairWay::stuck, transfer_error(errno)};
-    facts.push_back(*f);
+    const Result<FileFacts> f = facts_of(m);
+    if (!f.ok()) return {std::nullopt, transfer_error(f.error)};
+    facts.push_back(f.value);
   }
   const PairPlan plan = plan_settle(facts, back);
   if (plan.way == PairWay::stuck) return {PairWay::stuck, kAccessError};
   for (const PairAction& a : plan.actions) {
     const MarkedFile* m = a.file >= 0 ? &marked[static_cast<std::size_t>(a.file)] : nullptr;
-    bool ok = true;
+    int error = 0;
     switch (a.step) {
-      case PairStep::remove_new_file: ok = unlink_gone(fs_, m->new_file); break;
-      case PairStep::new_file_to_target: ok = fs_.rename(m->new_file, m->target) == 0; break;
-      case PairStep::restore_backup: ok = fs_.rename(m->backup, m->target) == 0; break;
-      case PairStep::remove_target: ok = unlink_gone(fs_, m->target); break;
-      case PairStep::drop_backup: ok = unlink_gone(fs_, m->backup); break;
-      case PairStep::sync_folders: ok = sync_target_folders(); break;
-      case PairStep::remove_marker: ok = unlink_gone(fs_, names_.marker); break;
+      case PairStep::remove_new_file: error = remove(m->new_file); break;
+      case PairStep::new_file_to_target: error = fs_.rename(m->new_file, m->target); break;
+      case PairStep::restore_backup: error = fs_.rename(m->backup, m->target); break;
+      case PairStep::remove_target: error = remove(m->target); break;
+      case PairStep::drop_backup: error = remove(m->backup); break;
+      case PairStep::sync_folders: error = sync_target_folders(); break;
+      case PairStep::remove_marker: error = remove(names_.marker); break;
     }
-    if (!ok) return {PairWay::stuck, transfer_error(errno)};
+    if (error != 0) return {plan.way, transfer_error(error)};
   }
   return {plan.way, 0};
 }
 
-bool FilePair::sync_target_folders() {
+int FilePair::sync_target_folders() {
   std::set<std::string> folders;
   for (const PairNames::File& f : names_.files) folders.insert(folder_of(f.target));
   for (const std::string& folder : folders) {
-    if (fs_.sync_folder(folder) != 0) return false;
+    if (const int error = fs_.sync_folder(folder); error != 0) return error;
   }
-  return true;
+  return 0;
 }
 
 // write -------------------------------------------------------------------------
 
-int FilePair::create_new_file(std::size_t i, bool copy_old, int* error) {
+int FilePair::create_new_file(std::size_t i, bool copy_old) {
   const PairNames::File& f = names_.files[i];
+  if (new_files_[i].fd) return kPermissionDenied;  // made already
   // A new file gets the usual creation mode, a replacement that of the old.
   bool had_old = false;
   mode_t permissions = 0;
-  struct stat st {};
-  if (::stat(f.target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      *error = kPermissionDenied;
-      return -1;
-    }
+  const Result<FileStatus> old = fs_.stat(f.target);
+  if (old.ok()) {
+    if (old.value.kind != FileKind::file) return kPermissionDenied;
     had_old = true;
-    permissions = st.st_mode & 07777;
+    permissions = old.value.permissions;
     // The rename would replace a file that may not be written to.
-    if (::access(f.target.c_str(), W_OK) != 0 && access_refused(errno)) {
-      *error = kPermissionDenied;
-      return -1;
-    }
+    const int writable = fs_.access(f.target, W_OK);
+    if (access_refused(writable)) return kPermissionDenied;
+    if (writable != 0) return transfer_error(writable);
+  } else if (old.error != ENOENT) {
+    return transfer_error(old.error);
   }
-  int old_fd = -1;
+  Fd old_fd;
   if (had_old && copy_old) {
-    old_fd = fs_.open(f.target, kReadFlags, 0);
-    if (old_fd < 0) {
-      *error = open_error(errno, f.target);
-      return -1;
-    }
+    Result<Fd> opened = fs_.open(f.target, kReadFlags, 0);
+    if (!opened.ok()) return open_error(fs_, opened.error, f.target);
+    old_fd = std::move(opened.value);
   }
   // Settling cleared the name: a file there now was made behind our back.
-  const int fd = fs_.open(f.new_file, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          had_old ? 0600 : 0666);
-  if (fd < 0) {
-    const int err = errno;
-    if (old_fd >= 0) fs_.close(old_fd);
-    *error = err == EEXIST ? kPermissionDenied : open_error(err, f.new_file);
-    return -1;
+  Result<Fd> opened = fs_.open(f.new_file, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               had_old ? 0600 : 0666);
+  if (!opened.ok()) {
+    return opened.error == EEXIST ? kPermissionDenied : open_error(fs_, opened.error, f.new_file);
   }
-  bool ok = old_fd < 0 || read_chunks(fs_, old_fd, [&](std::string_view chunk) {
-              return write_all(fs_, fd, chunk);
-            });
-  int err = errno;
-  if (old_fd >= 0) fs_.close(old_fd);
-  if (ok && had_old && fs_.fchmod(fd, permissions) != 0) {
-    ok = false;
-    err = errno;
+  Fd fd = std::move(opened.value);
+  int error = 0;
+  if (old_fd) {
+    error = read_chunks(fs_, old_fd.get(),
+                        [&](std::string_view chunk) { return write_all(fs_, fd.get(), chunk); });
   }
-  if (!ok) {
-    fs_.close(fd);
+  if (error == 0 && had_old) error = fs_.fchmod(fd.get(), permissions);
+  if (error != 0) {
+    fd.close();
     fs_.unlink(f.new_file);
-    *error = transfer_error(err);
-    return -1;
+    return transfer_error(error);
   }
-  had_old_[i] = had_old;
-  return fd;
+  new_files_[i] = {std::move(fd), had_old};
+  return 0;
 }
 
-void FilePair::remove_new_file(std::size_t i) {
-  const int err = errno;
+void FilePair::discard_new_file(std::size_t i) {
+  if (!new_files_[i].fd) return;
+  new_files_[i].fd.close();
   fs_.unlink(names_.files[i].new_file);
-  errno = err;
 }
 
 // mark, rename, settle ------------------------------------------------------------
 
-FilePair::Committed FilePair::commit(const std::vector<int>& fds) {
+int FilePair::write_marker(const std::vector<MarkedFile>& marked) {
+  Result<Fd> opened =
+      fs_.open(names_.marker_new, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (!opened.ok()) return opened.error;
+  int error = write_all(fs_, opened.value.get(), encode_marker(marked));
+  if (error == 0) error = fs_.sync(opened.value.get());
+  const int closed = opened.value.close();
+  if (error == 0) error = closed;
+  if (error == 0) error = fs_.rename(names_.marker_new, names_.marker);
+  if (error != 0) fs_.unlink(names_.marker_new);
+  return error;
+}
+
+FilePair::Committed FilePair::commit() {
   const std::size_t n = names_.files.size();
   // Before the marker is in place, a failure leaves every old file as it was.
-  const auto give_up = [&](int err) {
-    for (std::size_t i = 0; i < n; ++i) remove_new_file(i);
-    return Committed{false, transfer_error(err)};
+  const auto give_up = [&](int error) {
+    for (std::size_t i = 0; i < n; ++i) {
+      new_files_[i].fd.close();
+      fs_.unlink(names_.files[i].new_file);
+    }
+    return Committed{false, transfer_error(error)};
   };
 
   // 1. The new files, whole on the device, and what they hold.
-  std::vector<MarkedFile> marked(n);
-  int err = 0;
+  std::vector<MarkedFile> marked;
+  int error = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const PairNames::File& f = names_.files[i];
-    marked[i] = {f.target, f.new_file, f.backup, had_old_[i], {}, Content{}};
-    const bool whole = err == 0 && fs_.sync(fds[i]) == 0 && measure(fds[i], &marked[i].new_content);
-    if (err == 0 && !whole) err = errno;
-    if (fs_.close(fds[i]) != 0 && err == 0) err = errno;
+    NewFile& made = new_files_[i];
+    MarkedFile m{.target = f.target,
+                 .new_file = f.new_file,
+                 .backup = f.backup,
+                 .had_old = made.had_old,
+                 .old_content = Content{}};  // none is empty; measured below
+    if (error == 0) error = fs_.sync(made.fd.get());
+    if (error == 0) error = measure(made.fd.get(), &m.new_content);
+    const int closed = made.fd.close();
+    if (error == 0) error = closed;
+    marked.push_back(std::move(m));
   }
-  if (err != 0) return give_up(err);
+  if (error != 0) return give_up(error);
   // 2. What the old files hold, so that a way back can check its backups.
   for (MarkedFile& m : marked) {
-    if (m.had_old && !read_content(m.target, &*m.old_content)) return give_up(errno);
+    if (!m.had_old) continue;
+    if (const int e = read_content(m.target, &*m.old_content); e != 0) return give_up(e);
   }
 
   // 3. The marker, written whole beside the first file and put in place at
   // once: from here on the new files win, unless they are taken back.
-  const std::string bytes = encode_marker(marked);
-  const int fd =
-      fs_.open(names_.marker_new, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return give_up(errno);
-  bool written = write_all(fs_, fd, bytes) && fs_.sync(fd) == 0;
-  err = errno;
-  if (fs_.close(fd) != 0 && written) {
-    written = false;
-    err = errno;
-  }
-  if (written && fs_.rename(names_.marker_new, names_.marker) != 0) {
-    written = false;
-    err = errno;
-  }
-  if (!written) {
-    fs_.unlink(names_.marker_new);
-    return give_up(err);
-  }
+  if (const int e = write_marker(marked); e != 0) return give_up(e);
   // A failure from here on settles the marker back (or, when the way back
   // cannot be had, forward): the answer says which way it went.
-  const auto take_back = [&](int first_err) {
+  const auto take_back = [&](int first_error) {
     Settled settled = settle_marked(marked, true);
     if (settled.error != 0) settled = settle_marked(marked, true);  // on from where it stopped
     return Committed{settled.error == 0 && settled.way == PairWay::forward,
-                     transfer_error(first_err)};
+                     transfer_error(first_error)};
   };
-  if (fs_.sync_folder(folder_of(names_.marker)) != 0) return take_back(errno);
+  if (const int e = fs_.sync_folder(folder_of(names_.marker)); e != 0) return take_back(e);
 
   // 4. Each old file keeps a second name, then the new files take their
   // names. A file system without hard links moves the old file aside,
   // never over anything.
   for (const MarkedFile& m : marked) {
-    if (!m.had_old || fs_.link(m.target, m.backup) == 0) continue;
-    if (errno != EPERM && errno != EOPNOTSUPP) return take_back(errno);
-    if (kind_of(m.backup) != Kind::none) return take_back(EEXIST);
-    if (fs_.rename(m.target, m.backup) != 0) return take_back(errno);
+    if (!m.had_old) continue;
+    const int linked = fs_.link(m.target, m.backup);
+    if (linked == 0) continue;
+    if (linked != EPERM && linked != EOPNOTSUPP) return take_back(linked);
+    const Result<FileKind> kind = kind_of(fs_, m.backup);
+    if (!kind.ok()) return take_back(kind.error);
+    if (kind.value != FileKind::none) return take_back(EEXIST);
+    if (const int e = fs_.rename(m.target, m.backup); e != 0) return take_back(e);
   }
   for (const MarkedFile& m : marked) {
-    if (fs_.rename(m.new_file, m.target) != 0) return take_back(errno);
+    if (const int e = fs_.rename(m.new_file, m.target); e != 0) return take_back(e);
   }
-  if (!sync_target_folders()) return take_back(errno);
+  if (const int e = sync_target_folders(); e != 0) return take_back(e);
 
-  // 5. Every new file is in place for good; the backups and the marker go
-  // (should that fail, the next hold of the files finishes it).
+  // 5. Every new file is in place on the device; the backups and the marker
+  // go (should that fail, the next hold of the files finishes it). Targets
+  // that no longer hold what was written (another writer) are settled back,
+  // and the answer says so.
   const Settled settled = settle_marked(marked, false);
-  return {true, settled.error};
+  return {!settled.way || *settled.way == PairWay::forward, settled.error};
 }
 
 }  // namespace console

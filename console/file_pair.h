@@ -52,7 +52,8 @@ struct PairNames {
   std::string marker_new;  // "<first name>.pair-new": the marker while it is written
   std::string lock;        // "<first name>.lock"
 };
-PairNames pair_names(const std::vector<std::string>& names);
+// The error (errno's) when a link among the names cannot be read.
+Result<PairNames> pair_names(FileSystem& fs, const std::vector<std::string>& names);
 
 // ---- the marker --------------------------------------------------------------
 
@@ -75,10 +76,11 @@ struct MarkedFile {
   std::string new_file;
   std::string backup;
   bool had_old = false;
-  Content new_content;
-  // The old file's content; none in a marker of the first form, which did
-  // not record it (its backups are taken as they are).
-  std::optional<Content> old_content;
+  Content new_content{};
+  // The old file's content (empty when there was none); none at all in a
+  // marker of the first form, which did not record it (its backups are
+  // taken as they are).
+  std::optional<Content> old_content{};
   bool operator==(const MarkedFile&) const = default;
 };
 
@@ -137,65 +139,85 @@ PairPlan plan_settle(const std::vector<FileFacts>& facts, bool back);
 
 // ---- the set of files ------------------------------------------------------------
 
-// Results carry a runtime error number (0: none).
+// How holding a set of files went.
+enum class Hold {
+  ready,    // held, and what an earlier commit left is settled
+  busy,     // another copy of the program holds it: try again later
+  refused,  // something stands in the way (the error says what)
+};
+
+// Errors are runtime error numbers.
 class FilePair {
  public:
-  FilePair(FileSystem& fs, const std::vector<std::string>& names);
+  FilePair(FileSystem& fs, PairNames names);
   FilePair(const FilePair&) = delete;
   FilePair& operator=(const FilePair&) = delete;
-  ~FilePair();  // unlock()
+  // Throws away the new files that were not committed, then lets the set go.
+  ~FilePair();
 
   const PairNames& names() const { return names_; }
 
-  // One try at the lock: false while another copy holds it (error 0), or
-  // with the error that refused it. Where no file may be written, nothing
-  // can be replaced either, and the set goes on without a lock.
-  bool lock(int* error);
-  // Removes the lock file and lets the lock go.
-  void unlock();
+  struct Held {
+    Hold hold = Hold::ready;
+    int error = 0;  // refused: why
+  };
+  // Takes the lock, then settles whatever an earlier commit of the set
+  // left: a marker that accounts for its files is settled, new files of ours
+  // left without one are removed, and links under derived names are removed
+  // (never what they point to). Busy while another copy holds the lock, or
+  // while a lock file stands that cannot be opened in a folder where files
+  // can be replaced; where nothing can be replaced, the set is held without
+  // a lock. Refused, and the lock let go, when something is left that
+  // cannot be accounted for (kept) or a call fails.
+  Held hold();
 
-  // Settles what an earlier commit of the set left: a marker that accounts
-  // for its files is settled, new files of ours left without one are removed,
-  // and links under derived names are removed (never what they point to).
-  // The error when something is left that cannot be accounted for (kept).
-  int settle();
-
-  // The new file of files[i], empty or (copy_old) a copy of the target's
-  // bytes, with the old file's permissions; -1 and the error when refused.
-  int create_new_file(std::size_t i, bool copy_old, int* error);
-  // Removes the new file of files[i] (its content is not wanted).
-  void remove_new_file(std::size_t i);
+  // Makes the new file of files[i], empty or (copy_old) a copy of the
+  // target's bytes, with the old file's permissions; the pair keeps it open.
+  int create_new_file(std::size_t i, bool copy_old);
+  // The open new file of files[i] (-1 when none is).
+  int new_file(std::size_t i) const { return new_files_[i].fd.get(); }
+  // Closes and removes the new file of files[i] (its content is not wanted).
+  void discard_new_file(std::size_t i);
 
   struct Committed {
-    bool saved = false;  // every new content is in place
+    bool saved = false;  // the new files are the ones in place
     int error = 0;
   };
-  // Puts the new files open on `fds` (one per file, in order; they are closed
-  // here) in place as one. Saved only once every target holds its new
-  // content on the device; a failure on the way takes the set back.
-  Committed commit(const std::vector<int>& fds);
+  // Puts the new files (one open for every file of the set) in place as one.
+  // Saved only once every target holds its new content on the device; a
+  // failure on the way takes the set back, and the answer says which way
+  // it went.
+  Committed commit();
 
  private:
-  // Settles the marker that names `marked`: the way it went, or the error.
+  struct NewFile {
+    Fd fd;
+    bool had_old = false;  // the target existed when the new file was made
+  };
+  // How settling a marker went: the way it took (none when what stands
+  // under the names could not be read), and the error.
   struct Settled {
-    PairWay way = PairWay::stuck;
+    std::optional<PairWay> way;
     int error = 0;
   };
+
+  Held lock();
+  void unlock();
+  int settle();
   Settled settle_marked(const std::vector<MarkedFile>& marked, bool back);
-  // Clears what is left under the derived names when no marker stands.
   int clear_leftovers();
-  // What an open file holds; what the file under `path` holds. False (errno
-  // kept) when it cannot be read.
-  bool measure(int fd, Content* content);
-  bool read_content(const std::string& path, Content* content);
-  std::optional<FileFacts> facts_of(const MarkedFile& marked);
-  bool write_marker(const std::vector<MarkedFile>& marked);
-  bool sync_target_folders();
+  int measure(int fd, Content* content);
+  int read_content(const std::string& path, Content* content);
+  Result<FileFacts> facts_of(const MarkedFile& marked);
+  int write_marker(const std::vector<MarkedFile>& marked);
+  int sync_target_folders();
+  int remove(const std::string& path);
 
   FileSystem& fs_;
   PairNames names_;
-  std::vector<bool> had_old_;  // per file: the target existed when its new file was made
-  int lock_fd_ = -1;
+  std::vector<NewFile> new_files_;
+  Fd lock_;
+  bool unlocked_hold_ = false;  // held where nothing can be replaced
 };
 
 }  // namespace console

@@ -9,7 +9,7 @@
 // which runs statement_hook when control.event_pending() is set. While a
 // runtime error is pending every operation returns at once and does nothing.
 // Each section below names the file that implements it; number_to_text is
-// number_text.cpp, the file operations the file table's (files.h).
+// number_text.cpp, the file operations the file table's (file_table.h).
 //
 // Parking: when the game thread must stop (a stop request, No in the error
 // box, end_program) it acknowledges and throws GameStopped, which unwinds the
@@ -17,9 +17,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string>
 
-#include "console/files.h"
+#include "console/file_table.h"
 #include "console/key_buffer.h"
 #include "console/keyboard.h"
 #include "console/random.h"
@@ -147,8 +148,9 @@ class Runtime {
   void write_line(int number, const std::string& text, Loc loc = Loc::current());
   // The whole next line of a text input file, bytes as they stand.
   void read_line(int number, std::string& variable, Loc loc = Loc::current());
-  // True when `name` is a plain file (FileTable::file_exists).
-  bool file_exists(const std::string& name) { return files_.file_exists(name); }
+  // Whether `name` is a plain file; nothing, with the error raised, when
+  // that cannot be told (FileTable::file_exists).
+  std::optional<bool> file_exists(const std::string& name, Loc loc = Loc::current());
   // Holds the set of files `names` for this copy of the program and settles
   // what an earlier commit of it left (FileTable::hold_files). Waits up to
   // kHoldWaitMs for another copy to let it go, then answers busy with error

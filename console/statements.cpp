@@ -104,6 +104,13 @@ bool Runtime::commit_pair(std::initializer_list<int> numbers, Loc loc) {
   return committed;
 }
 
+std::optional<bool> Runtime::file_exists(const std::string& name, Loc loc) {
+  std::optional<bool> exists;
+  if (!control.error_pending()) exists = files_.file_exists(name);
+  end_step(loc);
+  return exists;
+}
+
 Hold Runtime::hold_files(std::initializer_list<std::string> names, Loc loc) {
   Hold hold = Hold::refused;
   if (!control.error_pending()) {

@@ -1,4 +1,5 @@
 // Start-up: the save name, and a new player when there is no save to load.
+#include <optional>
 #include <string_view>
 
 #include "game/level_table.h"
@@ -29,11 +30,17 @@ Screen start_game(Game& g) {
   files.binary_save_path = files.save_name + std::string(kBinarySaveSuffix);
   // Held until the pair is loaded or the new game written: a save that was
   // stopped midway is finished or taken back first, and no other copy of
-  // the program replaces the pair meanwhile. While another copy holds it,
-  // each wait ends in a box; Yes waits again.
-  while (g.rt.hold_files({files.text_save_path, files.binary_save_path}) == console::Hold::busy) {}
-  if (g.rt.file_exists(files.text_save_path)) return {load_game};
-  return {new_game};
+  // the program replaces the pair meanwhile. Only a settled pair is loaded:
+  // while the pair cannot be held (another copy holds it, or what an
+  // earlier save left cannot be settled), each try ends in a box, and Yes
+  // tries again.
+  for (;;) {
+    if (g.rt.hold_files({files.text_save_path, files.binary_save_path}) != console::Hold::ready) {
+      continue;
+    }
+    const std::optional<bool> saved = g.rt.file_exists(files.text_save_path);
+    if (saved) return {*saved ? load_game : new_game};
+  }
 }
 
 Screen new_game(Game& g) {

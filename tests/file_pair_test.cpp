@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -224,8 +226,9 @@ TEST_P(SavePairWalk, EveryCallFailingOnce) {
     FaultFileSystem fs;
     fs.fail_call(k, EIO);
     const SaveRun run = save(new_state_, &fs);
-    // Only a lock file that could not be removed goes without a box.
-    if (!calls_[k].starts_with("unlink " + kLock)) {
+    // Only a lock file that could not be removed, or a lock that was not
+    // had at once (the save tries again), goes without a box.
+    if (!calls_[k].starts_with("unlink " + kLock) && !calls_[k].starts_with("lock " + kLock)) {
       EXPECT_FALSE(run.boxes.empty());
     }
     expect_told_truly(run);
@@ -420,6 +423,56 @@ TEST(SaveCalls, FlushMarkRenameFlushTidy) {
                    }));
 }
 
+// The index of the first call from `from` on that `match` picks.
+std::size_t find_call(const std::vector<std::string>& calls, const std::string& call,
+                      std::size_t from = 0) {
+  return static_cast<std::size_t>(
+      std::find(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end(), call) -
+      calls.begin());
+}
+
+// The answer follows the files: when the pair that ends up in place is not
+// the new one, the save says "game not saved!".
+TEST(SaveAnswer, SaysNotSavedWheneverTheOldPairEndsInPlace) {
+  const std::string a = kPairFiles[0], b = kPairFiles[1];
+  const std::string second_rename = "rename " + b + ".new > " + b;
+  const struct {
+    const char* name;
+    std::function<void(FaultFileSystem&, const std::vector<std::string>& calls)> arrange;
+  } cases[] = {
+      {"a rename fails, and so does the first call taking the pair back",
+       [&](FaultFileSystem& fs, const std::vector<std::string>& calls) {
+         const std::size_t k = find_call(calls, second_rename);
+         fs.fail_call(k, EIO);
+         fs.fail_call(k + 1, EIO);
+       }},
+      {"another writer changes a file between the renames and the clean-up",
+       [&](FaultFileSystem& fs, const std::vector<std::string>& calls) {
+         const std::size_t k = find_call(calls, "sync folder .", find_call(calls, second_rename));
+         fs.before_call(k + 1, [] { write_file(kPairFiles[0], "someone else's\r\n"); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+    const Pair old_pair = read_pair();
+    std::vector<std::string> calls;
+    {
+      FaultFileSystem recorder;
+      ASSERT_EQ(save(hero(55, "GOLD PLATE"), &recorder).message, "game saved!");
+      calls = recorder.calls();
+      lay_pair(old_pair);
+    }
+    FaultFileSystem fs;
+    c.arrange(fs, calls);
+    const SaveRun run = save(hero(55, "GOLD PLATE"), &fs);
+    EXPECT_EQ(run.message, "game not saved!");
+    EXPECT_EQ(read_pair(), old_pair);
+    EXPECT_EQ(entries_but_lock(), kPairFiles);
+  }
+}
+
 // ---- one copy of the program at a time ---------------------------------------------
 
 // The lock as another copy of the program holds it.
@@ -449,10 +502,14 @@ TEST(OneCopyAtATime, ASaveWaitsForTheOtherCopyThenGivesUp) {
     GameDriver d;
     d.state = hero(55, "GOLD PLATE");
     d.start_until({game::save_game}, {game::main_screen});
-    d.advance_ms(console::Runtime::kHoldWaitMs - 100);
+    d.advance_ms(2999);  // a save waits three seconds for the other copy
     EXPECT_FALSE(d.open_box());
     EXPECT_FALSE(d.finished());
     if (lets_go) other.let_go();
+    if (!lets_go) {
+      d.advance_ms(1);
+      ASSERT_TRUE(d.open_box());
+    }
     const SaveRun run = finish_save(d);
     if (lets_go) {
       EXPECT_EQ(run.message, "game saved!");
@@ -498,20 +555,31 @@ TEST(OneCopyAtATime, AStartWaitsForTheOtherCopyWithABoxAfterEachWait) {
 TEST(OneCopyAtATime, ALockOnARemovedLockFileCountsForNothing) {
   TempFolder folder;
   console::FileSystem& real = console::posix_file_system();
-  auto first = std::make_unique<console::FilePair>(real, kPairFiles);
-  int error = 0;
-  ASSERT_TRUE(first->lock(&error));
+  const auto pair_of = [&](console::FileSystem& fs) {
+    return std::make_unique<console::FilePair>(fs, console::pair_names(fs, kPairFiles).value);
+  };
+  // Where a copy's hold takes the lock.
+  std::size_t lock_call = 0;
+  {
+    FaultFileSystem recorder;
+    ASSERT_EQ(pair_of(recorder)->hold().hold, console::Hold::ready);
+    const std::vector<std::string> calls = recorder.calls();
+    lock_call = static_cast<std::size_t>(std::find(calls.begin(), calls.end(), "lock " + kLock) -
+                                         calls.begin());
+    ASSERT_LT(lock_call, calls.size());
+  }
+  auto first = pair_of(real);
+  ASSERT_EQ(first->hold().hold, console::Hold::ready);
   std::unique_ptr<console::FilePair> third;
   FaultFileSystem fs;
-  fs.before_call(1, [&] {  // between the second copy's open and its lock
+  fs.before_call(lock_call, [&] {  // between the second copy's open and its lock
     first.reset();
-    third = std::make_unique<console::FilePair>(real, kPairFiles);
-    ASSERT_TRUE(third->lock(&error));
+    third = pair_of(real);
+    ASSERT_EQ(third->hold().hold, console::Hold::ready);
   });
-  console::FilePair second(fs, kPairFiles);
-  EXPECT_FALSE(second.lock(&error));
-  EXPECT_EQ(error, 0);  // busy
-  ASSERT_EQ(fs.calls().size() > 1 ? fs.calls()[1] : "", "lock " + kLock);
+  const auto second = pair_of(fs);
+  EXPECT_EQ(second->hold().hold, console::Hold::busy);
+  ASSERT_TRUE(third);
 }
 
 // ---- every name the prompt accepts ----------------------------------------------------
@@ -521,7 +589,9 @@ TEST(SaveNames, EveryDerivedNameDiffersForEveryNameLength) {
     SCOPED_TRACE(length);
     const std::string name(length, 'n');
     const console::PairNames names =
-        console::pair_names({name + " save a.dat", name + " save b.dat"});
+        console::pair_names(console::posix_file_system(),
+                            {name + " save a.dat", name + " save b.dat"})
+            .value;
     std::vector<std::string> all{names.marker, names.marker_new, names.lock};
     for (const auto& f : names.files) {
       all.insert(all.end(), {f.name, f.new_file, f.backup});
@@ -571,6 +641,116 @@ TEST(SaveNames, ANameTooLongForItsFilesIsAskedAgain) {
   EXPECT_TRUE(d.answer_all_boxes().empty());
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
   EXPECT_EQ(d.state.save_files.binary_save_path, std::string(244, 'n') + " save b.dat");
+}
+
+// Save files that are links into another folder: the derived names are
+// cut on the target's own name, never on its folder.
+TEST(SaveNames, LinksIntoAnotherFolderWithLongTargetNames) {
+  for (const std::size_t length : {250u, 255u}) {
+    SCOPED_TRACE(length);
+    TempFolder folder;
+    fs::create_directory("elsewhere");
+    const fs::path there = fs::absolute("elsewhere");
+    const std::vector<fs::path> targets{there / std::string(length, 'a'),
+                                        there / std::string(length, 'b')};
+    for (int i = 0; i < 2; ++i) fs::create_symlink(targets[i], kPairFiles[i]);
+    for (const float gold : {100.0f, 55.0f}) {
+      GameDriver d;
+      d.start_game();
+      d.type("hero\r");
+      EXPECT_TRUE(d.answer_all_boxes().empty());
+      ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+      d.state.player.gold = gold;
+      d.press('8');
+      EXPECT_TRUE(d.answer_all_boxes().empty());
+      EXPECT_EQ(d.row_trimmed(17), "game saved!");
+    }
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes).player.gold, 55);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(),
+              (std::vector<std::string>{"elsewhere", kPairFiles[0], kPairFiles[1]}));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(fs::is_symlink(kPairFiles[i]));
+    EXPECT_EQ(folder_entries("elsewhere"),
+              (std::vector<std::string>{std::string(length, 'a'), std::string(length, 'b')}));
+  }
+}
+
+// A save killed between its renames leaves the new text file beside the old
+// binary file. At the next start each file call in turn fails once: the
+// start never loads past a hold it could not settle; after Yes it tries
+// again, loads the whole new pair, and a save from there is whole too.
+TEST(StartWalk, EveryCallFailingOnceAfterASaveKilledBetweenItsRenames) {
+  TempFolder folder;
+  ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+  std::vector<std::string> save_calls;
+  {
+    FaultFileSystem recorder;
+    ASSERT_EQ(save(hero(55, "GOLD PLATE"), &recorder).message, "game saved!");
+    save_calls = recorder.calls();
+  }
+  const Pair new_pair = read_pair();
+  ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+  {
+    FaultFileSystem killed;
+    killed.stop_at(find_call(save_calls, "rename " + kPairFiles[1] + ".new > " + kPairFiles[1]));
+    save(hero(55, "GOLD PLATE"), &killed);
+    ASSERT_TRUE(killed.stopped());
+  }
+  std::map<std::string, std::string> left;
+  for (const std::string& name : folder_entries()) left[name] = read_file(name);
+  ASSERT_EQ(left[kPairFiles[0]], new_pair.first);
+  const auto lay_left = [&] {
+    for (const auto& [name, bytes] : left) write_file(name, bytes);
+  };
+
+  // The start's calls up to its look at the text file; the load comes after.
+  std::vector<std::string> start_calls;
+  {
+    TempFolder clean;
+    lay_left();
+    FaultFileSystem recorder;
+    GameDriver d;
+    d.runtime().files().use_file_system(recorder);
+    d.start_game();
+    d.type("hero\r");
+    reach_main_screen(d);
+    start_calls = recorder.calls();
+  }
+  const std::size_t load = find_call(start_calls, "stat " + kPairFiles[0]);
+  ASSERT_LT(load, start_calls.size());
+  for (std::size_t k = 0; k <= load; ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + ": " + start_calls[k]);
+    TempFolder each;
+    lay_left();
+    FaultFileSystem fs;
+    fs.fail_call(k, EIO);
+    GameDriver d;
+    d.runtime().files().use_file_system(fs);
+    d.start_game();
+    d.type("hero\r");
+    std::vector<std::string> boxes;
+    for (int i = 0; i < 100 && d.row_trimmed(1) != "create 3 spells"; ++i) {
+      if (auto box = d.open_box()) {
+        boxes.push_back(box->title);
+        d.answer_box(true);
+      } else {
+        d.advance_ms(console::Runtime::kHoldRetryMs);
+      }
+    }
+    ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+    EXPECT_EQ(d.state.player.gold, 55);
+    EXPECT_EQ(d.state.player.armor_name, "GOLD PLATE");
+    EXPECT_EQ(read_pair(), new_pair);
+    EXPECT_EQ(folder_entries(), kPairFiles);
+    d.state.player.gold = 42;
+    d.press('8');
+    EXPECT_TRUE(d.answer_all_boxes().empty());
+    EXPECT_EQ(d.row_trimmed(17), "game saved!");
+    const game::GameState loaded = next_start(&boxes);
+    EXPECT_EQ(loaded.player.gold, 42);
+    EXPECT_EQ(loaded.player.armor_name, "GOLD PLATE");
+  }
 }
 
 // ---- what was left beside the files --------------------------------------------------
@@ -733,25 +913,36 @@ TEST(LeftBehind, ABackupThatCouldNotBeRemovedNeverUndoesALaterSave) {
   EXPECT_EQ(next_start(&boxes).player.gold, 42);
 }
 
-// What cannot be accounted for is kept: the start says so with a box and
-// loads the files as they are, and saving that name is refused with the
-// same box until it is taken away.
-TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsSaves) {
+// What cannot be accounted for is kept. A start never loads past it: it
+// shows its box again after each Yes, and touches nothing; a save of that
+// name is refused with the same box. Once it is taken away, the start loads
+// and saves go on.
+TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
   const std::string a = kPairFiles[0], b = kPairFiles[1];
+  const Pair elsewhere{"another text\r\n", "another binary"};
+  const auto marked_file = [](int i, const Pair& o, const Pair& n) {
+    return MarkedFile{.target = kPairFiles[i],
+                      .new_file = kPairFiles[i] + ".new",
+                      .backup = kPairFiles[i] + ".old",
+                      .had_old = true,
+                      .new_content = content_of(i == 0 ? n.first : n.second),
+                      .old_content = content_of(i == 0 ? o.first : o.second)};
+  };
   const struct {
     const char* name;
     std::function<void(const Pair& old_pair)> lay;
     std::string box;
-    std::string in_the_way;  // removing it lets the save go on
+    std::string in_the_way;  // removing it lets the start and the save go on
+    std::string settled;     // the start may take this away first
   } cases[] = {
       {"an empty marker", [](const Pair&) { write_file(kMarker, ""); }, "Unhandled Error #75",
-       kMarker},
+       kMarker, ""},
       {"a marker cut short",
        [](const Pair& o) { write_file(kMarker, marker_for(o, o, false).substr(0, 60)); },
-       "Unhandled Error #75", kMarker},
+       "Unhandled Error #75", kMarker, ""},
       {"a marker of random bytes",
        [](const Pair&) { write_file(kMarker, std::string("\x8f\x01zq\xff\0\x13 random", 14)); },
-       "Unhandled Error #75", kMarker},
+       "Unhandled Error #75", kMarker, ""},
       {"a marker naming another folder's files",
        [](const Pair& o) {
          std::string bytes = marker_for(o, o, false);
@@ -759,7 +950,7 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsSaves) {
          bytes.replace(bytes.find(from), from.size(), "18:../hero save a.dat\n");
          write_file(kMarker, bytes);
        },
-       "Unhandled Error #75", kMarker},
+       "Unhandled Error #75", kMarker, ""},
       {"a marker naming another save's files",
        [](const Pair& o) {
          std::string bytes = marker_for(o, o, true);
@@ -768,21 +959,38 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsSaves) {
          }
          write_file(kMarker, bytes);
        },
-       "Unhandled Error #75", kMarker},
-      {"a marker whose files hold neither content",
+       "Unhandled Error #75", kMarker, ""},
+      {"a marker of the first file alone",
        [&](const Pair& o) {
+         write_file(kMarker, console::encode_marker({marked_file(0, o, elsewhere)}));
+       },
+       "Unhandled Error #75", kMarker, ""},
+      {"a marker of the pair and one file more",
+       [&](const Pair& o) {
+         write_file(kMarker, console::encode_marker({marked_file(0, o, elsewhere),
+                                                     marked_file(1, o, elsewhere),
+                                                     marked_file(1, o, elsewhere)}));
+       },
+       "Unhandled Error #75", kMarker, ""},
+      {"a marker whose files hold neither content",
+       [&](const Pair&) {
          write_file(kMarker, marker_for({"x", "y"}, {"z", "w"}, false));
          write_file(a + ".new", "not the new text");
-         (void)o;
        },
-       "Unhandled Error #75", kMarker},
+       "Unhandled Error #75", kMarker, ""},
+      {"a backup that is not the old content its marker recorded",
+       [&](const Pair& o) {
+         write_file(kMarker, marker_for(o, elsewhere, false));
+         write_file(a + ".old", "someone's");
+       },
+       "Unhandled Error #70", a + ".old", kMarker},
       {"a backup without a marker", [&](const Pair&) { write_file(b + ".old", "someone's"); },
-       "Unhandled Error #70", b + ".old"},
+       "Unhandled Error #70", b + ".old", ""},
       {"a folder under a new file's name", [&](const Pair&) { fs::create_directory(a + ".new"); },
-       "Unhandled Error #70", a + ".new"},
+       "Unhandled Error #70", a + ".new", ""},
       {"a named pipe under the marker's name",
        [](const Pair&) { ASSERT_EQ(::mkfifo(kMarker.c_str(), 0666), 0); }, "Unhandled Error #70",
-       kMarker},
+       kMarker, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -790,7 +998,9 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsSaves) {
     ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
     const Pair old_pair = read_pair();
     c.lay(old_pair);
-    const std::vector<std::string> laid = folder_entries();
+    if (!c.settled.empty()) fs::remove(c.settled);
+    const std::vector<std::string> kept = folder_entries();
+    if (!c.settled.empty()) c.lay(old_pair);
     const auto contents = [&] {
       std::vector<std::string> bytes;
       for (const std::string& name : folder_entries()) {
@@ -798,22 +1008,35 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsSaves) {
       }
       return bytes;
     };
-    const std::vector<std::string> laid_bytes = contents();
 
-    std::vector<std::string> boxes;
-    EXPECT_EQ(next_start(&boxes).player.gold, 100);
-    EXPECT_EQ(boxes, std::vector<std::string>{c.box});
-    EXPECT_EQ(folder_entries(), laid);
-    EXPECT_EQ(contents(), laid_bytes);
+    GameDriver start;
+    start.start_game();
+    start.type("hero\r");
+    std::vector<std::string> kept_bytes;
+    for (int box = 0; box < 3; ++box) {
+      ASSERT_TRUE(start.open_box());
+      EXPECT_EQ(start.open_box()->title, c.box);
+      EXPECT_EQ(folder_entries(), kept);
+      if (box == 0) kept_bytes = contents();
+      EXPECT_EQ(contents(), kept_bytes);
+      start.answer_box(true);
+    }
+    EXPECT_NE(start.row_trimmed(1), "create 3 spells");
 
     const SaveRun run = save(hero(55, "GOLD PLATE"), nullptr);
     EXPECT_EQ(run.message, "game not saved!");
     EXPECT_EQ(run.boxes, std::vector<std::string>{c.box});
-    EXPECT_EQ(folder_entries(), laid);
-    EXPECT_EQ(contents(), laid_bytes);
+    EXPECT_EQ(folder_entries(), kept);
+    EXPECT_EQ(contents(), kept_bytes);
 
     fs::remove_all(c.in_the_way);
+    ASSERT_TRUE(start.open_box());
+    start.answer_box(true);
+    reach_main_screen(start);
+    EXPECT_EQ(start.state.player.gold, 100);
+    EXPECT_EQ(folder_entries(), kPairFiles);
     EXPECT_EQ(save(hero(55, "GOLD PLATE"), nullptr).message, "game saved!");
+    std::vector<std::string> boxes;
     EXPECT_EQ(next_start(&boxes).player.gold, 55);
     EXPECT_EQ(boxes, std::vector<std::string>{});
   }

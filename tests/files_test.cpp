@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "console/errors.h"
+#include "console/file_table.h"
 #include "tests/support/driver.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/file_bytes.h"
@@ -237,17 +238,25 @@ TEST(FileTable, CloseIgnoresUnusedNumbersAndFreesTheNumber) {
   EXPECT_EQ(control.pending_error(), 0);
 }
 
+// A file that cannot be looked at is neither there nor missing: the error
+// is raised instead.
 TEST(FileTable, FileExistsOnlyForFiles) {
   testkit::TempFolder folder;
   RunControl control;
   FileTable files(control);
   write_file("f", "");
   std::filesystem::create_directory("d");
-  EXPECT_TRUE(files.file_exists("f"));
-  EXPECT_FALSE(files.file_exists("d"));
-  EXPECT_FALSE(files.file_exists("missing"));
-  EXPECT_FALSE(files.file_exists(std::string("f\0x", 3)));
+  EXPECT_EQ(files.file_exists("f"), true);
+  EXPECT_EQ(files.file_exists("d"), false);
+  EXPECT_EQ(files.file_exists("missing"), false);
+  EXPECT_EQ(files.file_exists("f/x"), false);
+  EXPECT_EQ(files.file_exists(std::string("f\0x", 3)), false);
   EXPECT_EQ(control.pending_error(), 0);
+  testkit::FaultFileSystem fs;
+  fs.fail_call(0, EIO);
+  files.use_file_system(fs);
+  EXPECT_EQ(files.file_exists("f"), std::nullopt);
+  EXPECT_EQ(control.pending_error(), console::kAccessError);
 }
 
 TEST(FileTable, OutputWritesLinesWithCrLfAndEmptiesAnOldFile) {

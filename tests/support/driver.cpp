@@ -230,8 +230,15 @@ void Driver::answer_box(bool yes) {
 }
 
 std::vector<std::string> Driver::answer_all_boxes() {
+  // A start that cannot hold its files asks again after every Yes: a box
+  // that never stops coming fails the test instead of holding it forever.
+  constexpr std::size_t kMostBoxes = 500;
   std::vector<std::string> titles;
   while (auto box = open_box()) {
+    if (titles.size() == kMostBoxes) {
+      ADD_FAILURE() << "the boxes never stop: " << box->title;
+      break;
+    }
     titles.push_back(box->title);
     answer_box(true);
   }

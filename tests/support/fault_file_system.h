@@ -4,6 +4,7 @@
 // died there (from then on nothing reaches the files; descriptors close as
 // the operating system would close them).
 #include <cerrno>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -16,6 +17,9 @@
 #include "console/file_system.h"
 
 namespace testkit {
+
+using console::Fd;
+using console::Result;
 
 class FaultFileSystem : public console::FileSystem {
  public:
@@ -55,29 +59,34 @@ class FaultFileSystem : public console::FileSystem {
     return stopped_;
   }
 
-  int open(const std::string& path, int flags, mode_t mode) override {
-    if (!pass("open " + path)) return -1;
-    const int fd = real().open(path, flags, mode);
+  Result<Fd> open(const std::string& path, int flags, mode_t mode) override {
+    if (const int error = pass("open " + path); error != 0) return {{}, error};
+    Result<Fd> opened = real().open(path, flags, mode);
+    if (!opened.ok()) return opened;
+    // Closed through this file system, so that its name is forgotten.
+    const int fd = opened.value.release();
     std::lock_guard lock(mutex_);
-    if (fd >= 0) names_[fd] = path;
-    return fd;
+    names_[fd] = path;
+    return {Fd(*this, fd), 0};
   }
-  ssize_t read(int fd, void* data, std::size_t size) override {
-    return pass("read " + name(fd)) ? real().read(fd, data, size) : -1;
+  Result<std::size_t> pread(int fd, void* data, std::size_t size, off_t offset) override {
+    if (const int error = pass("read " + name(fd)); error != 0) return {0, error};
+    return real().pread(fd, data, size, offset);
   }
-  ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
-    return pass("read " + name(fd)) ? real().pread(fd, data, size, offset) : -1;
+  Result<std::size_t> write(int fd, const void* data, std::size_t size) override {
+    if (const int error = pass("write " + name(fd)); error != 0) return {0, error};
+    return real().write(fd, data, size);
   }
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    return pass("write " + name(fd)) ? real().write(fd, data, size) : -1;
-  }
-  ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
-    return pass("write " + name(fd)) ? real().pwrite(fd, data, size, offset) : -1;
+  Result<std::size_t> pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+    if (const int error = pass("write " + name(fd)); error != 0) return {0, error};
+    return real().pwrite(fd, data, size, offset);
   }
   int fchmod(int fd, mode_t mode) override {
-    return pass("chmod " + name(fd)) ? real().fchmod(fd, mode) : -1;
+    return checked("chmod " + name(fd), [&] { return real().fchmod(fd, mode); });
   }
-  int sync(int fd) override { return pass("sync " + name(fd)) ? real().sync(fd) : -1; }
+  int sync(int fd) override {
+    return checked("sync " + name(fd), [&] { return real().sync(fd); });
+  }
   int close(int fd) override {
     {
       std::lock_guard lock(mutex_);
@@ -85,20 +94,40 @@ class FaultFileSystem : public console::FileSystem {
     }
     return real().close(fd);
   }
-  int lock(int fd) override { return pass("lock " + name(fd)) ? real().lock(fd) : -1; }
+  int lock(int fd) override {
+    return checked("lock " + name(fd), [&] { return real().lock(fd); });
+  }
   int rename(const std::string& from, const std::string& to) override {
-    return pass("rename " + from + " > " + to) ? real().rename(from, to) : -1;
+    return checked("rename " + from + " > " + to, [&] { return real().rename(from, to); });
   }
   int link(const std::string& from, const std::string& to) override {
-    return pass("link " + from + " > " + to) ? real().link(from, to) : -1;
+    return checked("link " + from + " > " + to, [&] { return real().link(from, to); });
   }
   int unlink(const std::string& path) override {
-    return pass("unlink " + path) ? real().unlink(path) : -1;
+    return checked("unlink " + path, [&] { return real().unlink(path); });
   }
   int sync_folder(const std::string& folder) override {
-    return pass("sync folder " + (folder.empty() ? std::string(".") : folder))
-               ? real().sync_folder(folder)
-               : -1;
+    return checked("sync folder " + (folder.empty() ? std::string(".") : folder),
+                   [&] { return real().sync_folder(folder); });
+  }
+  Result<console::FileStatus> stat(const std::string& path) override {
+    if (const int error = pass("stat " + path); error != 0) return {{}, error};
+    return real().stat(path);
+  }
+  Result<console::FileStatus> lstat(const std::string& path) override {
+    if (const int error = pass("lstat " + path); error != 0) return {{}, error};
+    return real().lstat(path);
+  }
+  Result<console::FileStatus> fstat(int fd) override {
+    if (const int error = pass("fstat " + name(fd)); error != 0) return {{}, error};
+    return real().fstat(fd);
+  }
+  Result<std::string> readlink(const std::string& path) override {
+    if (const int error = pass("readlink " + path); error != 0) return {{}, error};
+    return real().readlink(path);
+  }
+  int access(const std::string& path, int mode) override {
+    return checked("access " + path, [&] { return real().access(path, mode); });
   }
 
  private:
@@ -110,8 +139,14 @@ class FaultFileSystem : public console::FileSystem {
     return it == names_.end() ? "fd " + std::to_string(fd) : it->second;
   }
 
-  // Records the call; false (with errno set) when it must not happen.
-  bool pass(const std::string& call) {
+  template <typename Call>
+  int checked(const std::string& call, Call real_call) {
+    const int error = pass(call);
+    return error != 0 ? error : real_call();
+  }
+
+  // Records the call; the error it fails with, 0 when it happens.
+  int pass(const std::string& call) {
     std::function<void()> act;
     {
       std::lock_guard lock(mutex_);
@@ -122,17 +157,13 @@ class FaultFileSystem : public console::FileSystem {
     const std::size_t index = calls_.size();
     calls_.push_back(call);
     if (stop_at_ && index >= *stop_at_) stopped_ = true;
-    if (stopped_) {
-      errno = EIO;
-      return false;
-    }
+    if (stopped_) return EIO;
     const bool matched = fail_match_ && fail_match_(call);
     if (fail_at_.erase(index) != 0 || matched) {
       if (matched) fail_match_ = nullptr;
-      errno = fail_errno_;
-      return false;
+      return fail_errno_;
     }
-    return true;
+    return 0;
   }
 
   std::mutex mutex_;

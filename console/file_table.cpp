@@ -1,10 +1,8 @@
-// File operations on POSIX descriptors. The error numbers follow what the
-// game's files are known to raise; errno values map onto them below.
-#include "console/files.h"
+// The numbered files, through the file-system seam. The error numbers follow
+// what the game's files are known to raise; file_errors.h maps errno onto them.
+#include "console/file_table.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -23,18 +21,6 @@ namespace {
 // A name with a zero byte cannot reach the file system intact.
 bool representable(const std::string& name) { return name.find('\0') == std::string::npos; }
 
-// Only plain files are save files: opening anything else (a folder, a named
-// pipe, a device) is refused like a folder, and never waits.
-bool is_plain_file(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool exists_but_not_plain(const std::string& name) {
-  struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK;
 
 }  // namespace
@@ -46,10 +32,14 @@ void FileTable::use_file_system(FileSystem& fs) {
   fs_ = &fs;
 }
 
-bool FileTable::file_exists(const std::string& name) {
+std::optional<bool> FileTable::file_exists(const std::string& name) {
+  std::lock_guard lock(mutex_);
   if (!representable(name)) return false;
-  struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const Result<FileStatus> st = fs_->stat(name);
+  if (st.ok()) return st.value.kind == FileKind::file;
+  if (st.error == ENOENT || st.error == ENOTDIR) return false;
+  fail(transfer_error(st.error));
+  return std::nullopt;
 }
 
 void FileTable::open_file(const std::string& name, FileMode mode, int number) {
@@ -58,31 +48,34 @@ void FileTable::open_file(const std::string& name, FileMode mode, int number) {
   if (files_.count(number) != 0) return fail(kFileAlreadyOpen);
   if (!representable(name)) return fail(kFileNotFound);
 
-  if (exists_but_not_plain(name)) return fail(kPermissionDenied);
+  // Only plain files are save files: opening anything else (a folder, a
+  // named pipe, a device) is refused like a folder, and never waits.
+  const Result<FileStatus> before = fs_->stat(name);
+  if (before.ok() && before.value.kind != FileKind::file) return fail(kPermissionDenied);
+  if (!before.ok() && before.error != ENOENT) return fail(open_error(*fs_, before.error, name));
 
-  int fd = -1;
+  Result<Fd> opened;
   switch (mode) {
-    case FileMode::input: fd = fs_->open(name, O_RDONLY | kOpenFlags, 0); break;
+    case FileMode::input: opened = fs_->open(name, O_RDONLY | kOpenFlags, 0); break;
     case FileMode::output:
-      fd = fs_->open(name, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666);
+      opened = fs_->open(name, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666);
       break;
     case FileMode::binary:
-      fd = fs_->open(name, O_RDWR | O_CREAT | kOpenFlags, 0666);
-      if (fd < 0 && access_refused(errno)) {
-        fd = fs_->open(name, O_RDONLY | kOpenFlags, 0);
+      opened = fs_->open(name, O_RDWR | O_CREAT | kOpenFlags, 0666);
+      if (access_refused(opened.error)) {
+        opened = fs_->open(name, O_RDONLY | kOpenFlags, 0);
         // Also when there is nothing to read: the answer to the last try counts.
-        if (fd < 0) fd = fs_->open(name, O_WRONLY | O_CREAT | kOpenFlags, 0666);
+        if (!opened.ok()) opened = fs_->open(name, O_WRONLY | O_CREAT | kOpenFlags, 0666);
       }
       break;
   }
-  if (fd < 0) return fail(open_error(errno, name));
+  if (!opened.ok()) return fail(open_error(*fs_, opened.error, name));
   // Something else may have taken the name's place since it was looked at.
-  if (!is_plain_file(fd)) {
-    fs_->close(fd);
-    return fail(kPermissionDenied);
-  }
+  const Result<FileStatus> after = fs_->fstat(opened.value.get());
+  if (!after.ok()) return fail(transfer_error(after.error));
+  if (after.value.kind != FileKind::file) return fail(kPermissionDenied);
   OpenFile file;
-  file.fd = fd;
+  file.fd = std::move(opened.value);
   file.mode = mode;
   files_.emplace(number, std::move(file));
 }
@@ -94,18 +87,16 @@ Hold FileTable::hold_files(const std::vector<std::string>& names) {
     fail(kFileNotFound);
     return Hold::refused;
   }
-  auto pair = std::make_unique<FilePair>(*fs_, names);
-  int error = 0;
-  if (!pair->lock(&error)) {
-    if (error == 0) return Hold::busy;
-    fail(error);
+  Result<PairNames> named = pair_names(*fs_, names);
+  if (!named.ok()) {
+    fail(transfer_error(named.error));
     return Hold::refused;
   }
-  held_ = std::move(pair);
-  error = held_->settle();
-  if (error == 0) return Hold::ready;
-  fail(error);
-  return Hold::refused;
+  auto pair = std::make_unique<FilePair>(*fs_, std::move(named.value));
+  const FilePair::Held held = pair->hold();
+  if (held.hold == Hold::refused) fail(held.error);
+  if (held.hold == Hold::ready) held_ = std::move(pair);
+  return held.hold;
 }
 
 void FileTable::release_files() {
@@ -124,14 +115,12 @@ void FileTable::open_replacement(const std::string& name, FileMode mode, int num
       std::find_if(held.begin(), held.end(), [&](const auto& f) { return f.name == name; });
   if (it == held.end()) return fail(kPermissionDenied);
   const std::size_t place = static_cast<std::size_t>(it - held.begin());
-  int error = 0;
-  const int fd = held_->create_new_file(place, mode == FileMode::binary, &error);
-  if (fd < 0) return fail(error);
+  if (const int error = held_->create_new_file(place, mode == FileMode::binary); error != 0) {
+    return fail(error);
+  }
   OpenFile file;
-  file.fd = fd;
   file.mode = mode;
-  file.pair_file = static_cast<int>(place);
-  file.new_file = it->new_file;
+  file.pair_slot = static_cast<int>(place);
   files_.emplace(number, std::move(file));
 }
 
@@ -146,7 +135,7 @@ bool FileTable::commit_pair(const std::vector<int>& numbers) {
       continue;
     }
     OpenFile& file = it->second;
-    whole = whole && file.pair_file == static_cast<int>(files.size()) && !file.write_failed;
+    whole = whole && file.pair_slot == static_cast<int>(files.size()) && !file.write_failed;
     files.push_back(std::move(file));
     files_.erase(it);
   }
@@ -154,20 +143,21 @@ bool FileTable::commit_pair(const std::vector<int>& numbers) {
     for (OpenFile& file : files) discard(file);
     return false;
   }
-  std::vector<int> fds;
-  for (OpenFile& file : files) fds.push_back(std::exchange(file.fd, -1));
-  const FilePair::Committed committed = held_->commit(fds);
+  const FilePair::Committed committed = held_->commit();
   if (committed.error != 0) fail(committed.error);
   return committed.saved;
 }
 
+int FileTable::fd_of(const OpenFile& file) const {
+  if (file.pair_slot < 0) return file.fd.get();
+  return held_ ? held_->new_file(static_cast<std::size_t>(file.pair_slot)) : -1;
+}
+
 void FileTable::discard(OpenFile& file) {
-  const int err = errno;
-  if (file.fd >= 0) fs_->close(file.fd);
-  file.fd = -1;
-  if (!file.new_file.empty()) fs_->unlink(file.new_file);
-  file.new_file.clear();
-  errno = err;
+  if (file.pair_slot >= 0 && held_)
+    held_->discard_new_file(static_cast<std::size_t>(file.pair_slot));
+  file.pair_slot = -1;
+  file.fd.close();
 }
 
 void FileTable::close_file(int number) {
@@ -202,19 +192,19 @@ void FileTable::write_text_line(int number, const std::string& text) {
   std::lock_guard lock(mutex_);
   OpenFile* file = file_for(number, FileMode::output);
   if (file == nullptr) return;
-  const std::string line = text + "\r\n";
-  if (!write_all(*fs_, file->fd, line)) {
+  if (const int error = write_all(*fs_, fd_of(*file), text + "\r\n"); error != 0) {
     file->write_failed = true;
-    fail(transfer_error(errno));
+    fail(transfer_error(error));
   }
 }
 
 bool FileTable::load(OpenFile& file) {
   if (file.loaded) return true;
   file.loaded = true;
-  if (read_all(*fs_, file.fd, &file.content)) return true;
+  const int error = read_all(*fs_, fd_of(file), &file.content);
+  if (error == 0) return true;
   file.content.clear();  // every later read is past the end
-  fail(transfer_error(errno));
+  fail(transfer_error(error));
   return false;
 }
 
@@ -243,14 +233,13 @@ void FileTable::read_bytes_at(int number, long position, float& variable) {
   std::array<unsigned char, kFloatRecordBytes> bytes{};
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t n = fs_->pread(file->fd, bytes.data() + got, bytes.size() - got,
-                                 static_cast<off_t>(position - 1) + static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(transfer_error(errno));
-    }
-    if (n == 0) break;  // past the end: the rest stays zero
-    got += static_cast<std::size_t>(n);
+    const Result<std::size_t> n =
+        fs_->pread(fd_of(*file), bytes.data() + got, bytes.size() - got,
+                   static_cast<off_t>(position - 1) + static_cast<off_t>(got));
+    if (n.error == EINTR) continue;
+    if (!n.ok()) return fail(transfer_error(n.error));
+    if (n.value == 0) break;  // past the end: the rest stays zero
+    got += n.value;
   }
   variable = float_from_record(bytes);
 }
@@ -261,10 +250,12 @@ void FileTable::write_bytes_at(int number, long position, float value) {
   if (file == nullptr) return;
   if (position < 1) return fail(kBadRecordNumber);
   const auto bytes = record_of_float(value);
-  if (!write_all(*fs_, file->fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                 static_cast<off_t>(position - 1))) {
+  const int error =
+      write_all(*fs_, fd_of(*file), {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                static_cast<off_t>(position - 1));
+  if (error != 0) {
     file->write_failed = true;
-    fail(transfer_error(errno));
+    fail(transfer_error(error));
   }
 }
 

@@ -20,13 +20,6 @@ namespace console {
 
 enum class FileMode { input, output, binary };
 
-// How holding a set of files to replace it went (FileTable::hold_files).
-enum class Hold {
-  ready,    // held, and what an earlier commit left is settled
-  busy,     // another copy of the program holds it
-  refused,  // something stands in the way (the error raised)
-};
-
 class FileTable {
  public:
   explicit FileTable(RunControl& control) : control_(control) {}
@@ -38,8 +31,9 @@ class FileTable {
   // (the operating system's by default).
   void use_file_system(FileSystem& fs);
 
-  // True when `name` is a plain file (links followed). Never fails.
-  bool file_exists(const std::string& name);
+  // Whether `name` is a plain file (links followed); nothing (the error
+  // raised) when that cannot be told.
+  std::optional<bool> file_exists(const std::string& name);
 
   // Opens `name` and attaches it to `number` (1 or more).
   //   input:  read only; a missing file is error 53.
@@ -54,9 +48,9 @@ class FileTable {
   // ---- replacing a set of files as one (file_pair.h) ------------------------
   // Holds the set `names` (the first name first): takes its lock (busy while
   // another copy of the program holds it: try again later), then settles
-  // whatever an earlier commit of the set left. Refused (the error raised)
-  // when that cannot be done or something stands in the way; the lock, if
-  // taken, is kept until release_files().
+  // whatever an earlier commit of the set left (FilePair::hold). Refused
+  // (the error raised, nothing held) when that cannot be done or something
+  // stands in the way. Held until release_files().
   Hold hold_files(const std::vector<std::string>& names);
   // Lets the held set go (nothing when none is held).
   void release_files();
@@ -102,10 +96,9 @@ class FileTable {
 
  private:
   struct OpenFile {
-    int fd = -1;
+    Fd fd;  // none for a replacement: the held set keeps its new file
     FileMode mode = FileMode::input;
-    int pair_file = -1;    // replacements: the file's place in the held set
-    std::string new_file;  // replacements: the new file, removed when thrown away
+    int pair_slot = -1;  // replacements: the file's place in the held set
     bool write_failed = false;
     bool loaded = false;  // input files: read whole at the first read
     std::string content;
@@ -114,6 +107,7 @@ class FileTable {
 
   void fail(int n) { control_.raise_error(n); }
   OpenFile* file_for(int number, FileMode mode);
+  int fd_of(const OpenFile& file) const;
   void discard(OpenFile& file);
   // Input files: the whole content, read at the first read; false (the
   // error raised) when that read fails.
