@@ -25,17 +25,15 @@ void Runtime::input_line(float& variable, bool line_end) {
 // The page always equals the copy taken at the start with the entry printed
 // on it, so a redraw shows the entry without the bytes taken off.
 void Runtime::read_entry(LineEntry& entry, bool line_end) {
-  TextScreen copy;
-  bool was_visible = false;
+  TextScreen before;
   {
-    std::lock_guard lock(screen_mutex_);
-    copy = screen_;
-    was_visible = screen_.cursor_visible;
-    screen_.cursor_visible = true;
+    std::lock_guard lock(page_mutex_);
+    before = page_.screen();
+    page_.show_cursor(true);
   }
   auto restore_cursor = [&] {
-    std::lock_guard lock(screen_mutex_);
-    screen_.cursor_visible = was_visible;
+    std::lock_guard lock(page_mutex_);
+    page_.show_cursor(before.cursor_visible);
   };
   for (;;) {
     char byte = ' ';
@@ -51,20 +49,16 @@ void Runtime::read_entry(LineEntry& entry, bool line_end) {
     switch (entry.handle(byte)) {
       case EntryEffect::none: break;
       case EntryEffect::echo: print_text(std::string(1, byte), false); break;
-      case EntryEffect::redraw: redraw_entry(copy, entry.text()); break;
+      case EntryEffect::redraw: {
+        std::lock_guard lock(page_mutex_);
+        page_.restore_cells(before);
+        page_.print_skipping_bells(entry.text(), false);
+        break;
+      }
       case EntryEffect::bell: sleep_at_least(250); break;
       case EntryEffect::enter: print_text("", line_end); return restore_cursor();
     }
   }
-}
-
-void Runtime::redraw_entry(const TextScreen& copy, const std::string& entry) {
-  std::lock_guard lock(screen_mutex_);
-  screen_.cells = copy.cells;
-  screen_.cursor_row = copy.cursor_row;
-  screen_.cursor_column = copy.cursor_column;
-  screen_.cursor_held = copy.cursor_held;
-  print_text_locked(entry, false);
 }
 
 }  // namespace console

@@ -9,7 +9,8 @@
 // which runs statement_hook when control.event_pending() is set. While a
 // runtime error is pending every operation returns at once and does nothing.
 // Each section below names the file that implements it; number_to_text is
-// number_text.cpp, the file operations the file table's (file_table.h).
+// number_text.cpp, the file operations the file table's (file_table.h), the
+// page itself (printing, clearing, colours, the cursor) the Page's (page.h).
 //
 // Parking: when the game thread must stop (a stop request, No in the error
 // box, end_program) it acknowledges and throws GameStopped, which unwinds the
@@ -23,6 +24,7 @@
 #include "console/file_table.h"
 #include "console/key_buffer.h"
 #include "console/keyboard.h"
+#include "console/page.h"
 #include "console/random.h"
 #include "console/run_control.h"
 #include "console/seams.h"
@@ -79,14 +81,15 @@ class Runtime {
   RandomGenerator& generator() { return random_; }
 
   // ---- operations without the end-of-step check --------------------------------
-  // The page (page.cpp).
+  // The key poll and the page under its lock (runtime.cpp). A value the page
+  // refuses raises error 5; a bell in printed text waits 250 ms with the page
+  // unlocked (a stop ends the wait).
   std::string read_key();
   void set_color(int foreground);
   void set_color(int foreground, int background);
   void set_background(int background);
   void clear_screen();
   void set_cursor(int row, int column);
-  // Printing (print.cpp).
   void print_text(const std::string& text, bool line_end);
   void fit_on_line(const std::string& item);
   // Waiting (pause.cpp).
@@ -172,18 +175,13 @@ class Runtime {
   void step(Loc loc = Loc::current()) { end_step(loc); }
 
  private:
-  void line_end_locked();
-  void print_text_locked(const std::string& text, bool line_end);
-  void print_bytes(const std::string& text, bool line_end, std::unique_lock<std::mutex>* lock);
-  void clear_screen_locked();
   void sleep_at_least(std::uint32_t ms);
   void read_entry(LineEntry& entry, bool line_end);
-  void redraw_entry(const TextScreen& copy, const std::string& entry);
 
   TimeSource& time_;
   MessageBoxes& boxes_;
-  mutable std::mutex screen_mutex_;
-  TextScreen screen_;
+  mutable std::mutex page_mutex_;
+  Page page_;  // guarded by page_mutex_
   FileTable files_{control};
   ClockOrigin origin_{};
   RandomGenerator random_{};

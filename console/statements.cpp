@@ -6,6 +6,8 @@
 
 namespace console {
 
+PrintItem::PrintItem(float number) : text(number_to_text(number) + " ") {}
+
 void Runtime::print(std::initializer_list<PrintItem> items, Loc loc) {
   for (const PrintItem& item : items) {
     fit_on_line(item.text);

@@ -44,14 +44,10 @@ void Runtime::park() {
 void Runtime::end_program() {
   files_.close_all();
   {
-    std::lock_guard lock(screen_mutex_);
-    screen_.print_top = kRows;
-    screen_.print_bottom = kRows;
-    screen_.cursor_row = kRows;
-    screen_.cursor_column = 1;
-    screen_.cursor_held = false;
-    print_text_locked("", true);
-    print_text_locked("Press any key to continue", false);
+    std::lock_guard lock(page_mutex_);
+    page_.keep_last_row();
+    page_.print_skipping_bells("", true);
+    page_.print_skipping_bells("Press any key to continue", false);
   }
   while (!read_key().empty()) {}
   for (;;) {

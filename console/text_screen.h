@@ -1,7 +1,8 @@
 #pragma once
 // The 80 x 25 text page: cells of (character, attribute), cursor, print area,
-// current colours. Plain data; Runtime guards it with a mutex because the
-// display thread reads it while the game thread writes it.
+// current colours. Plain data that the page (page.h) changes; Runtime guards
+// the page with a mutex because the display thread reads it while the game
+// thread writes it.
 #include <array>
 #include <cstdint>
 

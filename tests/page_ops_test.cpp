@@ -1,81 +1,84 @@
-// The page operations: colours, clearing, cursor placement, the key poll.
+// The page operations: colours, clearing, cursor placement.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "tests/support/driver.h"
+#include "console/page.h"
+#include "tests/support/page_text.h"
 
 namespace {
 
-using testkit::Driver;
+using console::Page;
+using console::Printed;
+using testkit::background;
+using testkit::foreground;
+using testkit::row_trimmed;
 
-TEST(SetColor, StoresColoursOrRaisesError5) {
+TEST(SetColor, StoresColoursOrRefusesThem) {
   struct Case {
     const char* name;
-    std::function<void(console::Runtime&)> call;
-    int foreground, background, error;
+    std::function<bool(Page&)> call;
+    int foreground, background;
+    bool accepted;
   };
   // Each case starts from foreground 1 on background 2.
   const Case cases[] = {
-      {"foreground alone", [](auto& rt) { rt.set_color(15); }, 15, 2, 0},
-      {"blinking foreground", [](auto& rt) { rt.set_color(31); }, 31, 2, 0},
-      {"foreground 32", [](auto& rt) { rt.set_color(32); }, 1, 2, 5},
-      {"both", [](auto& rt) { rt.set_color(15, 0); }, 15, 0, 0},
-      {"background 12 is 4", [](auto& rt) { rt.set_color(3, 12); }, 3, 4, 0},
-      {"background 15 is 7", [](auto& rt) { rt.set_color(3, 15); }, 3, 7, 0},
-      {"background 16: neither changes", [](auto& rt) { rt.set_color(3, 16); }, 1, 2, 5},
-      {"foreground 32 with a good background", [](auto& rt) { rt.set_color(32, 3); }, 1, 2, 5},
-      {"background alone", [](auto& rt) { rt.set_background(9); }, 1, 1, 0},
-      {"background alone 16", [](auto& rt) { rt.set_background(16); }, 1, 2, 5},
+      {"foreground alone", [](Page& p) { return p.set_color(15); }, 15, 2, true},
+      {"blinking foreground", [](Page& p) { return p.set_color(31); }, 31, 2, true},
+      {"foreground 32", [](Page& p) { return p.set_color(32); }, 1, 2, false},
+      {"foreground -1", [](Page& p) { return p.set_color(-1); }, 1, 2, false},
+      {"both", [](Page& p) { return p.set_color(15, 0); }, 15, 0, true},
+      {"background 12 is 4", [](Page& p) { return p.set_color(3, 12); }, 3, 4, true},
+      {"background 15 is 7", [](Page& p) { return p.set_color(3, 15); }, 3, 7, true},
+      {"background 16: neither changes", [](Page& p) { return p.set_color(3, 16); }, 1, 2, false},
+      {"foreground 32 with a good background", [](Page& p) { return p.set_color(32, 3); }, 1, 2,
+       false},
+      {"background alone", [](Page& p) { return p.set_background(9); }, 1, 1, true},
+      {"background alone 16", [](Page& p) { return p.set_background(16); }, 1, 2, false},
   };
   for (const Case& c : cases) {
-    Driver d;
-    console::Runtime& rt = d.runtime();
-    rt.set_color(1, 2);
-    c.call(rt);
-    EXPECT_EQ(d.page().foreground, c.foreground) << c.name;
-    EXPECT_EQ(d.page().background, c.background) << c.name;
-    EXPECT_EQ(rt.control.pending_error(), c.error) << c.name;
+    Page page;
+    ASSERT_TRUE(page.set_color(1, 2));
+    EXPECT_EQ(c.call(page), c.accepted) << c.name;
+    EXPECT_EQ(page.screen().foreground, c.foreground) << c.name;
+    EXPECT_EQ(page.screen().background, c.background) << c.name;
   }
 }
 
 TEST(SetColor, PrintedTextKeepsItsColours) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  rt.set_color(4, 0);
-  rt.print_text("old", false);
-  rt.set_color(2, 12);
-  rt.print_text("new", false);
-  EXPECT_EQ(d.foreground(1, 1), 4);
-  EXPECT_EQ(d.background(1, 1), 0);
-  EXPECT_EQ(d.foreground(1, 4), 2);
-  EXPECT_EQ(d.background(1, 4), 4);
+  Page page;
+  ASSERT_TRUE(page.set_color(4, 0));
+  EXPECT_EQ(page.print("old", false), Printed{});
+  ASSERT_TRUE(page.set_color(2, 12));
+  EXPECT_EQ(page.print("new", false), Printed{});
+  EXPECT_EQ(foreground(page.screen(), 1, 1), 4);
+  EXPECT_EQ(background(page.screen(), 1, 1), 0);
+  EXPECT_EQ(foreground(page.screen(), 1, 4), 2);
+  EXPECT_EQ(background(page.screen(), 1, 4), 4);
 }
 
 TEST(ClearScreen, BlanksAll25RowsInTheCurrentColoursAndHomesTheCursor) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  for (int r = 1; r <= 24; ++r) rt.print_text(std::string(80, 'x'), true);
-  rt.set_cursor(25, 1);
-  rt.print_text(std::string(80, 'y'), false);
-  rt.set_color(4, 1);
-  rt.clear_screen();
-  const console::TextScreen page = d.page();
+  Page page;
+  for (int r = 1; r <= 24; ++r) page.print_skipping_bells(std::string(80, 'x'), true);
+  ASSERT_TRUE(page.set_cursor(25, 1));
+  page.print_skipping_bells(std::string(80, 'y'), false);
+  ASSERT_TRUE(page.set_color(4, 1));
+  page.clear();
+  const console::TextScreen& s = page.screen();
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
-      ASSERT_EQ(page.at(r, c), (console::Cell{32, 0x14})) << "row " << r << " column " << c;
+      ASSERT_EQ(s.at(r, c), (console::Cell{32, 0x14})) << "row " << r << " column " << c;
     }
   }
-  EXPECT_EQ(page.cursor_row, 1);
-  EXPECT_EQ(page.cursor_column, 1);
-  EXPECT_FALSE(page.cursor_held);
-  rt.print_text("next", false);
-  EXPECT_EQ(d.row_trimmed(1), "next");
+  EXPECT_EQ(s.cursor_row, 1);
+  EXPECT_EQ(s.cursor_column, 1);
+  EXPECT_FALSE(s.cursor_held);
+  page.print_skipping_bells("next", false);
+  EXPECT_EQ(row_trimmed(s, 1), "next");
 }
 
-TEST(SetCursor, MovesOrRaisesError5) {
+TEST(SetCursor, MovesOrRefuses) {
   struct Case {
     const char* name;
     int row, column;
@@ -87,56 +90,35 @@ TEST(SetCursor, MovesOrRaisesError5) {
       {"column 81", 1, 81, false},
   };
   for (const Case& c : cases) {
-    Driver d;
-    console::Runtime& rt = d.runtime();
-    rt.set_cursor(3, 7);
-    rt.set_cursor(c.row, c.column);
-    const console::TextScreen page = d.page();
-    EXPECT_EQ(page.cursor_row, c.legal ? c.row : 3) << c.name;
-    EXPECT_EQ(page.cursor_column, c.legal ? c.column : 7) << c.name;
-    EXPECT_EQ(rt.control.pending_error(), c.legal ? 0 : 5) << c.name;
+    Page page;
+    ASSERT_TRUE(page.set_cursor(3, 7));
+    EXPECT_EQ(page.set_cursor(c.row, c.column), c.legal) << c.name;
+    EXPECT_EQ(page.screen().cursor_row, c.legal ? c.row : 3) << c.name;
+    EXPECT_EQ(page.screen().cursor_column, c.legal ? c.column : 7) << c.name;
   }
 }
 
-TEST(ReadKey, OneAndTwoCharacterResults) {
-  Driver d;
-  std::vector<std::string> keys;
-  d.start([&](console::Runtime& rt) {
-    rt.pause(0);
-    for (int i = 0; i < 4; ++i) keys.push_back(rt.inkey());
-  });
-  // Buffered while the game waits; the lone Shift then ends the wait.
-  d.runtime().keys.push({0, 0});  // both bytes zero: one character
-  d.runtime().key_down({console::Key::character, 'a'});
-  d.runtime().key_down({console::Key::up});
-  d.press_shift();
-  ASSERT_TRUE(d.finished());
-  EXPECT_EQ(keys, (std::vector<std::string>{std::string(1, '\0'), "a", std::string{'\0', 72}, ""}));
-}
+// Typed lines and the end of the program.
+TEST(PageForEntries, RestoreCellsAndKeepLastRow) {
+  Page page;
+  page.print_skipping_bells("prompt? ", false);
+  const console::TextScreen before = page.screen();
+  page.print_skipping_bells(std::string(80, 'e'), false);
+  ASSERT_TRUE(page.set_color(3));
+  page.restore_cells(before);
+  EXPECT_EQ(page.screen().cells, before.cells);
+  EXPECT_EQ(page.screen().cursor_column, 9);
+  EXPECT_EQ(page.screen().foreground, 3);  // colours stay as they are
 
-TEST(ReadKey, SixteenKeysTypedWhileBusy) {
-  Driver d;
-  std::vector<std::string> keys;
-  d.start([&](console::Runtime& rt) {
-    rt.pause(0);
-    for (int i = 0; i < 16; ++i) keys.push_back(rt.inkey());
-  });
-  d.buffer_keys("abcdefghijklmnop");
-  ASSERT_TRUE(d.finished());
-  std::vector<std::string> expected;
-  for (char c : std::string("abcdefghijklmno")) expected.push_back(std::string(1, c));
-  expected.push_back("");
-  EXPECT_EQ(keys, expected);
-}
-
-TEST(ReadKey, EmptyWhileAnErrorIsPendingAndTheKeyStays) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  rt.keys.push({'q', 16});
-  rt.raise_error(5);
-  EXPECT_EQ(rt.read_key(), "");
-  rt.control.clear_error();
-  EXPECT_EQ(rt.read_key(), "q");
+  page.keep_last_row();
+  page.print_skipping_bells("", true);
+  page.print_skipping_bells("last", false);
+  EXPECT_EQ(row_trimmed(page.screen(), 1), "prompt?");
+  EXPECT_EQ(row_trimmed(page.screen(), 25), "last");
+  // A line end on row 25 scrolls nothing but row 25.
+  page.print_skipping_bells("", true);
+  EXPECT_EQ(row_trimmed(page.screen(), 1), "prompt?");
+  EXPECT_EQ(row_trimmed(page.screen(), 25), "");
 }
 
 }  // namespace

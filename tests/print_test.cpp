@@ -1,28 +1,43 @@
 // Printing into the page: wrapping, the held cursor, fitting items, tabs,
-// control bytes, scrolling of rows 1 to 24, the print statement.
+// control bytes, the bell, scrolling of rows 1 to 24.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <tuple>
 
-#include "tests/support/driver.h"
+#include "console/page.h"
+#include "tests/support/page_text.h"
 
 namespace {
 
-using testkit::Driver;
+using console::Page;
+using console::Printed;
+using testkit::background;
+using testkit::foreground;
+using testkit::row;
+using testkit::row_trimmed;
+using testkit::screen_text;
 
 // Row, column and held flag of the cursor.
-std::tuple<int, int, bool> cursor(const Driver& d) {
-  const console::TextScreen page = d.page();
-  return {page.cursor_row, page.cursor_column, page.cursor_held};
+std::tuple<int, int, bool> cursor(const Page& page) {
+  const console::TextScreen& s = page.screen();
+  return {s.cursor_row, s.cursor_column, s.cursor_held};
 }
 
+// A text without a bell: the page prints all of it.
+void print(Page& page, std::string_view text, bool line_end = false) {
+  EXPECT_EQ(page.print(text, line_end), Printed{}) << text;
+}
+
+void move_to(Page& page, int row, int column) { ASSERT_TRUE(page.set_cursor(row, column)); }
+
 TEST(Print, TextWrapsAfterColumn80) {
-  Driver d;
-  d.runtime().print_text(std::string(85, 'a'), false);
-  EXPECT_EQ(d.row(1), std::string(80, 'a'));
-  EXPECT_EQ(d.row_trimmed(2), "aaaaa");
-  EXPECT_EQ(cursor(d), std::make_tuple(2, 6, false));
+  Page page;
+  print(page, std::string(85, 'a'));
+  EXPECT_EQ(row(page.screen(), 1), std::string(80, 'a'));
+  EXPECT_EQ(row_trimmed(page.screen(), 2), "aaaaa");
+  EXPECT_EQ(cursor(page), std::make_tuple(2, 6, false));
 }
 
 TEST(Print, HeldCursorAtColumn80) {
@@ -40,50 +55,31 @@ TEST(Print, HeldCursorAtColumn80) {
       {"nothing keeps the hold", "", false, {1, 80, true}, "a", ""},
   };
   for (const Case& c : cases) {
-    Driver d;
-    console::Runtime& rt = d.runtime();
-    rt.print_text(std::string(80, 'a'), false);
-    EXPECT_EQ(cursor(d), std::make_tuple(1, 80, true)) << c.name;
-    rt.print_text(c.next, c.line_end);
-    EXPECT_EQ(cursor(d), c.after) << c.name;
-    EXPECT_EQ(d.row(1).substr(79), c.row1_end) << c.name;
-    EXPECT_EQ(d.row_trimmed(2), c.row2) << c.name;
+    Page page;
+    print(page, std::string(80, 'a'));
+    EXPECT_EQ(cursor(page), std::make_tuple(1, 80, true)) << c.name;
+    print(page, c.next, c.line_end);
+    EXPECT_EQ(cursor(page), c.after) << c.name;
+    EXPECT_EQ(row(page.screen(), 1).substr(79), c.row1_end) << c.name;
+    EXPECT_EQ(row_trimmed(page.screen(), 2), c.row2) << c.name;
   }
 }
 
 TEST(Print, SetCursorReleasesTheHold) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  rt.print_text(std::string(80, 'a'), false);
-  rt.set_cursor(1, 80);
-  rt.print_text("b", false);
-  EXPECT_EQ(d.row(1).back(), 'b');
-  EXPECT_EQ(d.row_trimmed(2), "");
+  Page page;
+  print(page, std::string(80, 'a'));
+  move_to(page, 1, 80);
+  print(page, "b");
+  EXPECT_EQ(row(page.screen(), 1).back(), 'b');
+  EXPECT_EQ(row_trimmed(page.screen(), 2), "");
 }
 
 TEST(Print, TextEndingAtColumn80WithLineEndGetsOneLineEnd) {
-  Driver d;
-  d.runtime().print_text(std::string(80, 'a'), true);
-  EXPECT_EQ(cursor(d), std::make_tuple(2, 1, false));
-  d.runtime().print_text("b", true);
-  EXPECT_EQ(d.row_trimmed(2), "b");
-}
-
-TEST(Print, StatementFillingTheLineHasNoEmptyRowAfterIt) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  rt.print({std::string(40, 'a'), std::string(40, 'b')});
-  rt.print({"next"});
-  EXPECT_EQ(d.row(1), std::string(40, 'a') + std::string(40, 'b'));
-  EXPECT_EQ(d.row_trimmed(2), "next");
-  EXPECT_EQ(cursor(d), std::make_tuple(3, 1, false));
-}
-
-TEST(Print, StatementItemsAndNumbers) {
-  Driver d;
-  d.runtime().print({"gold", 5.0f, "hp", -2.5f});
-  EXPECT_EQ(d.row(1).substr(0, 15), "gold 5 hp-2.5  ");
-  EXPECT_EQ(cursor(d), std::make_tuple(2, 1, false));
+  Page page;
+  print(page, std::string(80, 'a'), true);
+  EXPECT_EQ(cursor(page), std::make_tuple(2, 1, false));
+  print(page, "b", true);
+  EXPECT_EQ(row_trimmed(page.screen(), 2), "b");
 }
 
 TEST(Print, FitOnLine) {
@@ -101,30 +97,16 @@ TEST(Print, FitOnLine) {
       {"column 1 never moves", 1, 100, {1, 1, false}},
   };
   for (const Case& c : cases) {
-    Driver d;
-    d.runtime().set_cursor(1, c.column);
-    d.runtime().fit_on_line(std::string(c.length, 'x'));
-    EXPECT_EQ(cursor(d), c.after) << c.name;
+    Page page;
+    move_to(page, 1, c.column);
+    page.fit_on_line(std::string(c.length, 'x'));
+    EXPECT_EQ(cursor(page), c.after) << c.name;
   }
   // A held cursor already stands for a new line.
-  Driver d;
-  d.runtime().print_text(std::string(80, 'a'), false);
-  d.runtime().fit_on_line("xyz");
-  EXPECT_EQ(cursor(d), std::make_tuple(1, 80, true));
-}
-
-TEST(Print, ItemAt71EndsInColumn80AndLongItemWraps) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  rt.print({std::string(70, '-'), "0123456789"});
-  EXPECT_EQ(d.row(1), std::string(70, '-') + "0123456789");
-  EXPECT_EQ(d.row_trimmed(2), "");
-  // A 100-byte name after a menu text: a new line, then a wrap.
-  rt.print({"1 - ", std::string(100, 'n')});
-  EXPECT_EQ(d.row_trimmed(2), "1 -");
-  EXPECT_EQ(d.row(3), std::string(80, 'n'));
-  EXPECT_EQ(d.row_trimmed(4), std::string(20, 'n'));
-  EXPECT_EQ(cursor(d), std::make_tuple(5, 1, false));
+  Page page;
+  print(page, std::string(80, 'a'));
+  page.fit_on_line("xyz");
+  EXPECT_EQ(cursor(page), std::make_tuple(1, 80, true));
 }
 
 TEST(Print, Tab) {
@@ -146,20 +128,19 @@ TEST(Print, Tab) {
       {"at column 80 one blank, held", 80, "\t", false, {1, 80, true}},
   };
   for (const Case& c : cases) {
-    Driver d;
-    console::Runtime& rt = d.runtime();
-    rt.print_text(std::string(80, 'z'), false);
-    rt.set_cursor(1, c.column);
-    rt.print_text(c.text, c.line_end);
-    EXPECT_EQ(cursor(d), c.after) << c.name;
+    Page page;
+    print(page, std::string(80, 'z'));
+    move_to(page, 1, c.column);
+    print(page, c.text, c.line_end);
+    EXPECT_EQ(cursor(page), c.after) << c.name;
     // The tab writes blanks over what was there.
     const int end = ((c.column - 1) / 8 + 1) * 8;
-    EXPECT_EQ(d.row(1).substr(c.column - 1, end - c.column + 1),
+    EXPECT_EQ(row(page.screen(), 1).substr(c.column - 1, end - c.column + 1),
               std::string(end - c.column + 1, ' '))
         << c.name;
     if (c.text == "\tb") {
-      const auto [row, column, held] = c.after;
-      EXPECT_EQ(d.row(row)[column - 2], 'b') << c.name;
+      const auto [r, column, held] = c.after;
+      EXPECT_EQ(row(page.screen(), r)[column - 2], 'b') << c.name;
     }
   }
 }
@@ -187,95 +168,123 @@ TEST(Print, ControlBytes) {
       {"31 down at row 24 stays, no scroll", 24, 5, "\x1f", {24, 5, false}},
   };
   for (const Case& c : cases) {
-    Driver d;
-    console::Runtime& rt = d.runtime();
-    rt.print({"top"});
-    rt.set_cursor(c.row, c.column);
-    rt.print_text(c.text, false);
-    EXPECT_EQ(cursor(d), c.after) << c.name;
-    EXPECT_EQ(d.row_trimmed(1), "top") << c.name;
+    Page page;
+    print(page, "top", true);
+    move_to(page, c.row, c.column);
+    print(page, c.text);
+    EXPECT_EQ(cursor(page), c.after) << c.name;
+    EXPECT_EQ(row_trimmed(page.screen(), 1), "top") << c.name;
   }
 }
 
 TEST(Print, ControlBytesInsideText) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  rt.print_text("abc\vX\x1c\x1cY", false);
-  EXPECT_EQ(d.row_trimmed(1), "XbcY");
+  Page page;
+  print(page, "abc\vX\x1c\x1cY");
+  EXPECT_EQ(row_trimmed(page.screen(), 1), "XbcY");
   // A line end inside the text and one asked for: two line ends.
-  rt.print_text("\n", true);
-  EXPECT_EQ(cursor(d), std::make_tuple(3, 1, false));
+  print(page, "\n", true);
+  EXPECT_EQ(cursor(page), std::make_tuple(3, 1, false));
   // 12 clears the page in the current colours and prints on from row 1.
-  rt.set_color(14, 1);
-  rt.print_text("gone\fnew", false);
-  EXPECT_EQ(d.screen_text(), "new\n");
-  EXPECT_EQ(d.background(25, 80), 1);
-  EXPECT_EQ(d.foreground(1, 1), 14);
+  ASSERT_TRUE(page.set_color(14, 1));
+  print(page, "gone\fnew");
+  EXPECT_EQ(screen_text(page.screen()), "new\n");
+  EXPECT_EQ(background(page.screen(), 25, 80), 1);
+  EXPECT_EQ(foreground(page.screen(), 1, 1), 14);
 }
 
-TEST(Print, BellWaits250msAndPrintsNothing) {
-  Driver d;
-  d.start([](console::Runtime& rt) { rt.print({"a\ab"}); });
-  EXPECT_EQ(d.row_trimmed(1), "a");
-  d.advance_ms(249);
-  EXPECT_EQ(d.row_trimmed(1), "a");
-  d.advance_ms(1);
-  EXPECT_EQ(d.row_trimmed(1), "ab");
-  EXPECT_TRUE(d.finished());
+// The page stops at a bell with the bytes before it shown; the caller waits,
+// then prints the rest with the same line end.
+TEST(Print, BellStopsThePrintAndPrintsNothing) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool line_end;
+    std::string shown_at_bell;
+    std::string rest;
+    std::string shown_after;
+    std::tuple<int, int, bool> after;
+  };
+  const Case cases[] = {
+      {"inside a text", "a\ab", false, "a\n", "b", "ab\n", {1, 3, false}},
+      {"last, then the line end", "a\a", true, "a\n", "", "a\n", {2, 1, false}},
+      {"after a wrap",
+       std::string(80, 'w') + "\ab",
+       false,
+       std::string(80, 'w') + "\n",
+       "b",
+       std::string(80, 'w') + "\nb\n",
+       {2, 2, false}},
+      {"after a held cursor",
+       "\ab",
+       false,
+       std::string(80, 'h') + "\n",
+       "b",
+       std::string(80, 'h') + "\nb\n",
+       {2, 2, false}},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    if (c.text[0] == '\a') print(page, std::string(80, 'h'));
+    const Printed printed = page.print(c.text, c.line_end);
+    EXPECT_EQ(printed, (Printed{true, c.rest})) << c.name;
+    EXPECT_EQ(screen_text(page.screen()), c.shown_at_bell) << c.name;
+    print(page, printed.rest, c.line_end);
+    EXPECT_EQ(screen_text(page.screen()), c.shown_after) << c.name;
+    EXPECT_EQ(cursor(page), c.after) << c.name;
+  }
+  // Two bells: two stops.
+  Page page;
+  Printed printed = page.print("x\a\ay", false);
+  EXPECT_EQ(printed, (Printed{true, "\ay"}));
+  printed = page.print(printed.rest, false);
+  EXPECT_EQ(printed, (Printed{true, "y"}));
+  print(page, printed.rest);
+  // Skipping bells prints the same bytes at once.
+  page.print_skipping_bells("z\az", true);
+  EXPECT_EQ(screen_text(page.screen()), "xyzz\n");
+  EXPECT_EQ(cursor(page), std::make_tuple(2, 1, false));
 }
 
 TEST(Print, LineEndAtRow24ScrollsRows1To24AndKeepsRow25) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  rt.set_cursor(25, 1);
-  rt.print_text("bottom", false);
-  rt.set_cursor(1, 1);
-  for (int r = 1; r <= 24; ++r) rt.print({"row " + std::to_string(r)});
+  Page page;
+  move_to(page, 25, 1);
+  print(page, "bottom");
+  move_to(page, 1, 1);
+  for (int r = 1; r <= 24; ++r) print(page, "row " + std::to_string(r), true);
   // The 24th line end already scrolled once.
-  EXPECT_EQ(d.row_trimmed(1), "row 2");
-  EXPECT_EQ(d.row_trimmed(23), "row 24");
-  EXPECT_EQ(d.row_trimmed(24), "");
-  EXPECT_EQ(d.row_trimmed(25), "bottom");
-  rt.set_color(2, 4);
-  rt.print({"last"});
-  EXPECT_EQ(d.row_trimmed(1), "row 3");
-  EXPECT_EQ(d.row_trimmed(23), "last");
-  EXPECT_EQ(d.row_trimmed(24), "");
-  EXPECT_EQ(d.background(24, 1), 4);  // the new row is blank in the current colours
-  EXPECT_EQ(d.background(22, 1), 0);
-  EXPECT_EQ(d.row_trimmed(25), "bottom");
-  EXPECT_EQ(cursor(d), std::make_tuple(24, 1, false));
+  const console::TextScreen& s = page.screen();
+  EXPECT_EQ(row_trimmed(s, 1), "row 2");
+  EXPECT_EQ(row_trimmed(s, 23), "row 24");
+  EXPECT_EQ(row_trimmed(s, 24), "");
+  EXPECT_EQ(row_trimmed(s, 25), "bottom");
+  ASSERT_TRUE(page.set_color(2, 4));
+  print(page, "last", true);
+  EXPECT_EQ(row_trimmed(s, 1), "row 3");
+  EXPECT_EQ(row_trimmed(s, 23), "last");
+  EXPECT_EQ(row_trimmed(s, 24), "");
+  EXPECT_EQ(background(s, 24, 1), 4);  // the new row is blank in the current colours
+  EXPECT_EQ(background(s, 22, 1), 0);
+  EXPECT_EQ(row_trimmed(s, 25), "bottom");
+  EXPECT_EQ(cursor(page), std::make_tuple(24, 1, false));
 }
 
 TEST(Print, WrapOnRow24Scrolls) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  rt.set_cursor(24, 75);
-  rt.print_text("0123456789", false);
-  EXPECT_EQ(d.row(23).substr(74), "012345");
-  EXPECT_EQ(d.row_trimmed(24), "6789");
-  EXPECT_EQ(d.row_trimmed(25), "");
+  Page page;
+  move_to(page, 24, 75);
+  print(page, "0123456789");
+  EXPECT_EQ(row(page.screen(), 23).substr(74), "012345");
+  EXPECT_EQ(row_trimmed(page.screen(), 24), "6789");
+  EXPECT_EQ(row_trimmed(page.screen(), 25), "");
 }
 
 TEST(Print, CellsTakeTheCurrentColours) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  rt.set_color(4, 1);
-  rt.print_text("r", false);
-  rt.set_color(20);  // 16..31: colour 4 blinking
-  rt.print_text("b", false);
-  EXPECT_EQ(d.page().at(1, 1).attribute, 0x14);
-  EXPECT_EQ(d.page().at(1, 2).attribute, 0x80 | 0x14);
-}
-
-TEST(Print, NothingWhileAnErrorIsPending) {
-  Driver d;
-  console::Runtime& rt = d.runtime();
-  rt.raise_error(5);
-  rt.print_text("x", true);
-  rt.fit_on_line(std::string(100, 'x'));
-  EXPECT_EQ(d.screen_text(), "");
-  EXPECT_EQ(cursor(d), std::make_tuple(1, 1, false));
+  Page page;
+  ASSERT_TRUE(page.set_color(4, 1));
+  print(page, "r");
+  ASSERT_TRUE(page.set_color(20));  // 16..31: colour 4 blinking
+  print(page, "b");
+  EXPECT_EQ(page.screen().at(1, 1).attribute, 0x14);
+  EXPECT_EQ(page.screen().at(1, 2).attribute, 0x80 | 0x14);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/page_text.h"
+
 namespace testkit {
 
 // ---- VirtualClock: game thread -------------------------------------------------
@@ -257,35 +259,12 @@ void Driver::rethrow_failure() {
   if (failure_) std::rethrow_exception(failure_);
 }
 
-std::string Driver::row(int r) const {
-  const console::TextScreen page = rt_.snapshot();
-  std::string out;
-  for (int c = 1; c <= console::kColumns; ++c) out += static_cast<char>(page.at(r, c).character);
-  return out;
-}
-
-std::string Driver::row_trimmed(int r) const {
-  std::string out = row(r);
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
-std::vector<std::string> Driver::rows_trimmed() const {
-  std::vector<std::string> rows;
-  for (int r = 1; r <= console::kRows; ++r) rows.push_back(row_trimmed(r));
-  return rows;
-}
-
-std::string Driver::screen_text() const {
-  std::vector<std::string> rows = rows_trimmed();
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  std::string out;
-  for (const std::string& r : rows) out += r + "\n";
-  return out;
-}
-
-int Driver::foreground(int r, int c) const { return rt_.snapshot().at(r, c).attribute & 15; }
-int Driver::background(int r, int c) const { return (rt_.snapshot().at(r, c).attribute >> 4) & 7; }
+std::string Driver::row(int r) const { return testkit::row(page(), r); }
+std::string Driver::row_trimmed(int r) const { return testkit::row_trimmed(page(), r); }
+std::vector<std::string> Driver::rows_trimmed() const { return testkit::rows_trimmed(page()); }
+std::string Driver::screen_text() const { return testkit::screen_text(page()); }
+int Driver::foreground(int r, int c) const { return testkit::foreground(page(), r, c); }
+int Driver::background(int r, int c) const { return testkit::background(page(), r, c); }
 
 // ---- TempFolder ------------------------------------------------------------------------
 
