@@ -16,7 +16,7 @@ static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1, "cells are re
 constexpr int kCellRowBytes = kCellWidthPx * 3;  // one pixel row of a cell
 constexpr std::size_t kFrameRowBytes = static_cast<std::size_t>(kFrameWidthPx) * 3;
 
-// One pixel row of a cell, 24 bytes, drawn as three 64-bit words.
+// One pixel row of a cell, 24 bytes, as three 64-bit words.
 using RowBytes = std::array<std::uint8_t, kCellRowBytes>;
 using RowWords = std::array<std::uint64_t, 3>;
 static_assert(sizeof(RowWords) == sizeof(RowBytes));
@@ -58,22 +58,33 @@ inline int foreground_of(Cell cell, bool blink_on) {
   return (cell.attribute & 0x80) != 0 && blink_on ? background_of(cell) : cell.attribute & 15;
 }
 
-// Eight bytes of a pixel row.
-inline void put_word(std::uint8_t* at, std::uint64_t word) { std::memcpy(at, &word, 8); }
+// A pixel row is drawn as its bytes 0-15 and 16-23. The 16 bytes are one
+// value of the compilers' vector extension, so that GCC and Clang alike draw
+// them with one 16-byte and, xor and store.
+using Bytes16 = std::uint64_t __attribute__((vector_size(16)));
+
+inline Bytes16 load16(const std::uint64_t* words) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, words, 16);
+  return bytes;
+}
+inline void store16(std::uint8_t* at, Bytes16 bytes) { std::memcpy(at, &bytes, 16); }
+inline void store8(std::uint8_t* at, std::uint64_t word) { std::memcpy(at, &word, 8); }
 
 // A cell from its top left pixel, each pixel row
 // background ^ (glyph row mask & (foreground ^ background)).
 void draw_cell(std::uint8_t* at, Cell cell, bool blink_on) {
   const RowWords& background = kColourRows[background_of(cell)];
   const RowWords& foreground = kColourRows[foreground_of(cell, blink_on)];
-  const std::uint64_t b0 = background[0], b1 = background[1], b2 = background[2];
-  const std::uint64_t d0 = foreground[0] ^ b0, d1 = foreground[1] ^ b1, d2 = foreground[2] ^ b2;
+  const Bytes16 background16 = load16(&background[0]);
+  const Bytes16 difference16 = load16(&foreground[0]) ^ background16;
+  const std::uint64_t background8 = background[2];
+  const std::uint64_t difference8 = foreground[2] ^ background8;
   const std::uint8_t* glyph = kGlyphs[cell.character];
   for (int y = 0; y < kCellHeightPx; ++y, at += kFrameRowBytes) {
     const RowWords& mask = kGlyphRowMasks[glyph[y]];
-    put_word(at, b0 ^ (mask[0] & d0));
-    put_word(at + 8, b1 ^ (mask[1] & d1));
-    put_word(at + 16, b2 ^ (mask[2] & d2));
+    store16(at, background16 ^ (load16(&mask[0]) & difference16));
+    store8(at + 16, background8 ^ (mask[2] & difference8));
   }
 }
 
