@@ -16,9 +16,9 @@
 #include "app/display.h"
 #include "app/message_box.h"
 #include "app/openal_output.h"
-#include "app/real_time.h"
 #include "app/window.h"
 #include "app/x_connection.h"
+#include "console/real_time.h"
 #include "game/screen.h"
 
 namespace app {
@@ -116,7 +116,7 @@ void runtime_main(int argc, char** argv) {
   enter_program_folder();
 
   // Everything below lives until the process ends; nothing is destroyed.
-  auto* time = new RealTime;
+  auto* time = new console::RealTime;
   auto* boxes = new XMessageBoxes;
   auto* rt = new console::Runtime(*time, *boxes);
   rt->take_clock_origin();

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/real_time.h"
+#include "console/real_time.h"
 #include "console/runtime.h"
 #include "game/main_screen.h"
 #include "game/screens.h"
@@ -20,7 +20,7 @@ struct NoBoxes : console::MessageBoxes {
 };
 
 struct World {
-  app::RealTime time;
+  console::RealTime time;
   NoBoxes boxes;
   console::Runtime rt{time, boxes};
   game::GameState state;
@@ -70,7 +70,7 @@ void BM_Save(benchmark::State& bench) {
   if (::mkdtemp(folder) == nullptr) return bench.SkipWithError("no temporary folder");
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
-  app::RealTime time;
+  console::RealTime time;
   NoBoxes boxes;
   game::GameState state;
   state.save_files = {"bench", "bench save a.dat", "bench save b.dat"};

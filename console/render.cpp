@@ -1,6 +1,7 @@
 #include "console/render.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -15,61 +16,40 @@ static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1, "cells are re
 constexpr int kCellRowBytes = kCellWidthPx * 3;  // one pixel row of a cell
 constexpr std::size_t kFrameRowBytes = static_cast<std::size_t>(kFrameWidthPx) * 3;
 
-// Cells are drawn in pairs. A pixel row of a pair is 48 bytes, three 16-byte
-// pieces: the first cell has bytes 0-23, the second 24-47. The tables keep a
-// cell's 24 bytes in the two pieces they fall in (left and middle, or middle
-// and right), zero elsewhere, so a pair's middle piece is its cells' or-ed.
-constexpr int kPieceBytes = 16;
-struct alignas(kPieceBytes) Piece {
-  std::array<std::uint8_t, kPieceBytes> bytes{};
-};
-using CellPieces = std::array<Piece, 2>;
-using PairPieces = std::array<Piece, 3>;
-
-constexpr int kFirstCellAt = 0;  // where a cell's bytes start in its two pieces
-constexpr int kSecondCellAt = 2 * kPieceBytes - kCellRowBytes;
-static_assert(2 * kCellRowBytes == 3 * kPieceBytes && kColumns % 2 == 0);
-
-constexpr void set_byte(CellPieces& pieces, int at, std::uint8_t value) {
-  pieces[at / kPieceBytes].bytes[at % kPieceBytes] = value;
-}
+// One pixel row of a cell, 24 bytes, as three 64-bit words.
+using RowBytes = std::array<std::uint8_t, kCellRowBytes>;
+using RowWords = std::array<std::uint64_t, 3>;
+static_assert(sizeof(RowWords) == sizeof(RowBytes));
 
 // For each glyph row byte, 0xFF in the bytes of its set pixels.
-constexpr std::array<CellPieces, 256> make_glyph_row_masks(int at) {
-  std::array<CellPieces, 256> masks{};
+constexpr std::array<RowWords, 256> make_glyph_row_masks() {
+  std::array<RowWords, 256> masks{};
   for (int bits = 0; bits < 256; ++bits) {
+    RowBytes bytes{};
     for (int i = 0; i < kCellRowBytes; ++i) {
-      if ((bits & (0x80 >> (i / 3))) != 0) set_byte(masks[bits], at + i, 0xFF);
+      if ((bits & (0x80 >> (i / 3))) != 0) bytes[i] = 0xFF;
     }
+    masks[bits] = std::bit_cast<RowWords>(bytes);
   }
   return masks;
 }
-constexpr std::array<CellPieces, 256> kFirstCellMasks = make_glyph_row_masks(kFirstCellAt);
-constexpr std::array<CellPieces, 256> kSecondCellMasks = make_glyph_row_masks(kSecondCellAt);
+constexpr std::array<RowWords, 256> kGlyphRowMasks = make_glyph_row_masks();
 
 // For each palette colour, 8 pixels in it.
-constexpr std::array<CellPieces, 16> make_colour_rows(int at) {
-  std::array<CellPieces, 16> rows{};
+constexpr std::array<RowWords, 16> make_colour_rows() {
+  std::array<RowWords, 16> rows{};
   for (int c = 0; c < 16; ++c) {
+    RowBytes bytes{};
     for (int x = 0; x < kCellWidthPx; ++x) {
-      set_byte(rows[c], at + x * 3, kPalette[c].r);
-      set_byte(rows[c], at + x * 3 + 1, kPalette[c].g);
-      set_byte(rows[c], at + x * 3 + 2, kPalette[c].b);
+      bytes[x * 3] = kPalette[c].r;
+      bytes[x * 3 + 1] = kPalette[c].g;
+      bytes[x * 3 + 2] = kPalette[c].b;
     }
+    rows[c] = std::bit_cast<RowWords>(bytes);
   }
   return rows;
 }
-constexpr std::array<CellPieces, 16> kFirstCellColours = make_colour_rows(kFirstCellAt);
-constexpr std::array<CellPieces, 16> kSecondCellColours = make_colour_rows(kSecondCellAt);
-
-// A pair's pieces from its cells'.
-inline void join(const CellPieces& first, const CellPieces& second, PairPieces& pair) {
-  for (int i = 0; i < kPieceBytes; ++i) {
-    pair[0].bytes[i] = first[0].bytes[i];
-    pair[1].bytes[i] = first[1].bytes[i] | second[0].bytes[i];
-    pair[2].bytes[i] = second[1].bytes[i];
-  }
-}
+constexpr std::array<RowWords, 16> kColourRows = make_colour_rows();
 
 // Palette indices of a cell's colours; blinking text that is out takes the
 // background's.
@@ -78,42 +58,33 @@ inline int foreground_of(Cell cell, bool blink_on) {
   return (cell.attribute & 0x80) != 0 && blink_on ? background_of(cell) : cell.attribute & 15;
 }
 
-// 16 bytes of a pixel row: background ^ (mask & (foreground ^ background)).
-inline void draw_piece(std::uint8_t* at, const Piece& background, const Piece& difference,
-                       const Piece& mask) {
-  std::uint8_t piece[kPieceBytes];
-  for (int i = 0; i < kPieceBytes; ++i) {
-    piece[i] = background.bytes[i] ^ (mask.bytes[i] & difference.bytes[i]);
-  }
-  std::memcpy(at, piece, kPieceBytes);
-}
+// A pixel row is drawn as its bytes 0-15 and 16-23. The 16 bytes are one
+// value of the compilers' vector extension, so that GCC and Clang alike draw
+// them with one 16-byte and, xor and store.
+using Bytes16 = std::uint64_t __attribute__((vector_size(16)));
 
-// Two neighbouring cells from the top left pixel of the first.
-void draw_pair(std::uint8_t* at, const Cell* cells, bool blink_on) {
-  PairPieces background;
-  PairPieces foreground;
-  join(kFirstCellColours[background_of(cells[0])], kSecondCellColours[background_of(cells[1])],
-       background);
-  join(kFirstCellColours[foreground_of(cells[0], blink_on)],
-       kSecondCellColours[foreground_of(cells[1], blink_on)], foreground);
-  PairPieces difference;
-  for (int i = 0; i < kPieceBytes; ++i) {
-    difference[0].bytes[i] = foreground[0].bytes[i] ^ background[0].bytes[i];
-    difference[1].bytes[i] = foreground[1].bytes[i] ^ background[1].bytes[i];
-    difference[2].bytes[i] = foreground[2].bytes[i] ^ background[2].bytes[i];
-  }
-  const std::uint8_t* first = kGlyphs[cells[0].character];
-  const std::uint8_t* second = kGlyphs[cells[1].character];
-  // Unrolled, the glyph rows load from fixed offsets.
-#pragma GCC unroll 16
+inline Bytes16 load16(const std::uint64_t* words) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, words, 16);
+  return bytes;
+}
+inline void store16(std::uint8_t* at, Bytes16 bytes) { std::memcpy(at, &bytes, 16); }
+inline void store8(std::uint8_t* at, std::uint64_t word) { std::memcpy(at, &word, 8); }
+
+// A cell from its top left pixel, each pixel row
+// background ^ (glyph row mask & (foreground ^ background)).
+void draw_cell(std::uint8_t* at, Cell cell, bool blink_on) {
+  const RowWords& background = kColourRows[background_of(cell)];
+  const RowWords& foreground = kColourRows[foreground_of(cell, blink_on)];
+  const Bytes16 background16 = load16(&background[0]);
+  const Bytes16 difference16 = load16(&foreground[0]) ^ background16;
+  const std::uint64_t background8 = background[2];
+  const std::uint64_t difference8 = foreground[2] ^ background8;
+  const std::uint8_t* glyph = kGlyphs[cell.character];
   for (int y = 0; y < kCellHeightPx; ++y, at += kFrameRowBytes) {
-    const CellPieces& a = kFirstCellMasks[first[y]];
-    const CellPieces& b = kSecondCellMasks[second[y]];
-    Piece middle;
-    for (int i = 0; i < kPieceBytes; ++i) middle.bytes[i] = a[1].bytes[i] | b[0].bytes[i];
-    draw_piece(at, background[0], difference[0], a[0]);
-    draw_piece(at + kPieceBytes, background[1], difference[1], middle);
-    draw_piece(at + 2 * kPieceBytes, background[2], difference[2], b[1]);
+    const RowWords& mask = kGlyphRowMasks[glyph[y]];
+    store16(at, background16 ^ (load16(&mask[0]) & difference16));
+    store8(at + 16, background8 ^ (mask[2] & difference8));
   }
 }
 
@@ -199,18 +170,16 @@ bool FrameRenderer::render(const TextScreen& page) {
 
     std::uint8_t* top =
         frame_.data() + static_cast<std::size_t>(row) * kCellHeightPx * kFrameRowBytes;
-    // A changed cell's neighbour in its pair is drawn again as it is shown,
-    // but for the cursor line, which is drawn again whenever its row was.
-    for (int column = 0; column < kColumns; column += 2) {
-      if ((dirty[column] | dirty[column + 1]) != 0) {
-        draw_pair(top + column * kCellRowBytes, cells + column, blink_on);
-      }
+    for (int column = 0; column < kColumns; ++column) {
+      if (dirty[column] != 0) draw_cell(top + column * kCellRowBytes, cells[column], blink_on);
     }
+    // The cursor line goes over its cell whenever the cell was drawn.
     if (cursor_index >= 0 && cursor_index / kColumns == row) {
       const int column = cursor_index % kColumns;
-      // A first cell's colours start at byte 0 of its pieces.
-      std::memcpy(top + kCursorLinePx * kFrameRowBytes + column * kCellRowBytes,
-                  &kFirstCellColours[cells[column].attribute & 15], kCellRowBytes);
+      if (dirty[column] != 0) {
+        std::memcpy(top + kCursorLinePx * kFrameRowBytes + column * kCellRowBytes,
+                    kColourRows[cells[column].attribute & 15].data(), kCellRowBytes);
+      }
     }
     drawn += count;
     top_row = std::min(top_row, row);

@@ -83,6 +83,30 @@ TEST(Render, BlinkingTextVanishesWhileThePhaseIsOn) {
   expect_cell(r, 2, 6, 'C', kPalette[12], kPalette[2]);
 }
 
+// The phase turning on a page that did not change otherwise: whichever of
+// the cells read together (four to a word) blinks, it alone is drawn again.
+TEST(Render, ALoneBlinkingCellInAnyOfTheFirstEightColumnsBlinks) {
+  for (int column = 1; column <= 8; ++column) {
+    SCOPED_TRACE("column " + std::to_string(column));
+    TextScreen page;
+    page.at(5, column) = Cell{'W', 0x80 | 0x3E};  // blinking yellow on cyan
+    FrameRenderer r;
+    turn_until_phase(r, page, false);
+    r.render(page);
+    ASSERT_FALSE(r.render(page)) << "the page did not change";
+
+    turn_until_phase(r, page, true);
+    EXPECT_TRUE(r.render(page));
+    EXPECT_EQ(r.cells_drawn(), 1);
+    expect_cell(r, 5, column, 'W', kPalette[3], kPalette[3]);
+
+    turn_until_phase(r, page, false);
+    EXPECT_TRUE(r.render(page));
+    EXPECT_EQ(r.cells_drawn(), 1);
+    expect_cell(r, 5, column, 'W', kPalette[14], kPalette[3]);
+  }
+}
+
 TEST(Render, CursorLineAtPixelRowFourteenWhileVisibleAndPhaseOn) {
   TextScreen page;
   page.at(3, 10) = Cell{'x', 0x13};  // cyan on blue

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/openal_output.h"
-#include "app/real_time.h"
+#include "console/real_time.h"
 #include "console/runtime.h"
 #include "tests/sound/wav_notes.h"
 #include "tests/support/driver.h"
@@ -45,7 +45,7 @@ TEST(SoundTune, GameTuneSoundsAtItsNotesAndLengths) {
   alListener3f(AL_VELOCITY, 0, 0, 0);
   alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
 
-  app::RealTime time;
+  console::RealTime time;
   NoBoxes boxes;
   console::Runtime rt(time, boxes);
   app::OpenAlOutput output;

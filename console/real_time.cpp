@@ -1,4 +1,4 @@
-#include "app/real_time.h"
+#include "console/real_time.h"
 
 #include <sched.h>
 
@@ -6,7 +6,7 @@
 #include <ctime>
 #include <thread>
 
-namespace app {
+namespace console {
 
 namespace {
 // Taken when the program is loaded, before main.
@@ -34,4 +34,4 @@ void RealTime::sleep_ms(std::uint32_t ms) {
 
 void RealTime::yield_slice(bool) { sched_yield(); }
 
-}  // namespace app
+}  // namespace console

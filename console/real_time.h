@@ -3,9 +3,9 @@
 // clock, the local time of day, and real sleeping.
 #include "console/seams.h"
 
-namespace app {
+namespace console {
 
-class RealTime : public console::TimeSource {
+class RealTime : public TimeSource {
  public:
   std::uint32_t process_ms() override;
   std::int64_t wall_seconds() override;
@@ -14,4 +14,4 @@ class RealTime : public console::TimeSource {
   void yield_slice(bool key_buffer_empty) override;
 };
 
-}  // namespace app
+}  // namespace console
