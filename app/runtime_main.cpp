@@ -19,7 +19,7 @@
 #include "app/real_time.h"
 #include "app/window.h"
 #include "app/x_connection.h"
-#include "game/screen.h"
+#include "game/screen_flow.h"
 
 namespace app {
 

@@ -19,15 +19,17 @@
 #include <mutex>
 #include <string>
 
+#include "console/clock.h"
 #include "console/files.h"
 #include "console/key_buffer.h"
 #include "console/keyboard.h"
 #include "console/random.h"
 #include "console/run_control.h"
 #include "console/seams.h"
-#include "console/sound.h"
+#include "console/sound_stream.h"
 #include "console/step_numbers.h"
 #include "console/text_screen.h"
+#include "console/tune.h"
 
 namespace console {
 
@@ -62,14 +64,17 @@ class Runtime {
   SoundStream& sound() { return sound_; }
   FileTable& files() { return files_; }
 
-  // ---- clock and random (random.cpp) ----------------------------------------
+  // ---- the clock (clock.cpp) -------------------------------------------------
   void set_clock_origin(ClockOrigin origin) { origin_ = origin; }
   const ClockOrigin& clock_origin() const { return origin_; }
   // Waits for the wall clock's second to turn, then fixes the origin.
   void take_clock_origin();
-  // Seconds since local midnight in 1/18.2 s steps. While an error is
-  // pending the clock and the generator give 0 and seeding does nothing.
+  // Seconds since local midnight in 1/18.2 s steps; 0 while an error is
+  // pending.
   float timer_seconds();
+
+  // ---- random (random.cpp) ----------------------------------------------------
+  // While an error is pending the generator gives 0 and seeding does nothing.
   void seed_random(double d);
   float next_random();
   // Re-seeds from the clock, then the whole part of a fraction times n,

@@ -19,7 +19,7 @@ inline constexpr unsigned kStepsPerLine = kLoopPasses * kLinesPerLoop;
 // clang-format off
 inline constexpr std::array<std::string_view, 34> kGameSourceFiles{
   "game/level_table.h", "game/level_up.cpp", "game/main_screen.cpp", "game/main_screen.h",
-  "game/save_files.cpp", "game/save_layout.h", "game/screen.cpp", "game/screen.h",
+  "game/save_files.cpp", "game/save_layout.h", "game/screen_flow.cpp", "game/screen_flow.h",
   "game/screens.h", "game/start_game.cpp", "game/state.h", "game/stats_screen.cpp",
   "hell/battle.cpp", "hell/battle_items.cpp", "hell/ending.cpp", "hell/enemy_catalogue.h",
   "hell/enemy_generation.cpp", "hell/enemy_generation.h", "hell/enemy_setup.cpp",

@@ -113,8 +113,8 @@ TEST(StepNumbers, FilePlaceLineAndSubStepAndLineAloneOutsideTheGame) {
       {"game/save_files.cpp", 54, 236, 5054236},         // a loop's statement
       {"/src/shop/workshop.cpp", 169, 0, 34169000},      // the last file
       {"/src/shop/workshop.cpp", 999, 999, 34999999},    // the last step there can be
-      {"/src/game/main_screen.h", 3, 0, 4003000},        // not game/screen.h
-      {"/src/xgame/screen.h", 7, 0, 7000},               // only whole path components match
+      {"/src/game/main_screen.h", 3, 0, 4003000},        // a header
+      {"/src/xgame/screen_flow.h", 7, 0, 7000},          // only whole path components match
       {"/src/tests/save_files_test.cpp", 40, 5, 40005},  // outside the game
   };
   for (const StepCase& c : cases) {

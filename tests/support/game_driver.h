@@ -3,7 +3,7 @@
 // the game from any screen with a prepared state.
 #include <vector>
 
-#include "game/screen.h"
+#include "game/screen_flow.h"
 #include "tests/support/driver.h"
 
 namespace testkit {

@@ -1,6 +1,7 @@
 #pragma once
-// Screens of the game procedure. A screen does its work and returns the next
-// screen; run_game runs them one after another, so transfers never nest.
+// How the game procedure flows from screen to screen. A screen does its work
+// and returns the next screen; run_game runs them one after another, so
+// transfers never nest.
 #include "console/runtime.h"
 #include "game/state.h"
 
