@@ -118,7 +118,7 @@ void runtime_main(int argc, char** argv) {
   // Everything below lives until the process ends; nothing is destroyed.
   auto* time = new RealTime;
   auto* boxes = new XMessageBoxes;
-  auto* rt = new console::Runtime(*time, *boxes);
+  auto* rt = new console::Runtime(*time, *boxes, game::kSourceFiles);
   rt->take_clock_origin();
 
   auto* state = new game::GameState;

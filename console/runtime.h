@@ -50,7 +50,9 @@ std::string number_to_text(float x);
 
 class Runtime {
  public:
-  Runtime(TimeSource& time, MessageBoxes& boxes);
+  // step_files: the game's source files, which number the steps an error
+  // box shows (step_numbers.h).
+  Runtime(TimeSource& time, MessageBoxes& boxes, SourceFiles step_files = {});
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -109,7 +111,8 @@ class Runtime {
 
   // ---- the step protocol (step_protocol.cpp) -----------------------------------
   // Where a statement stands in the source. Its step number (step_numbers.h)
-  // is looked up only when an error box shows it; no file: a runtime wait.
+  // is looked up in the game's source files only when an error box shows it;
+  // no file: a runtime wait.
   struct Loc {
     const char* file = nullptr;
     unsigned line = 0;
@@ -122,7 +125,9 @@ class Runtime {
     constexpr Loc pass(int k, unsigned statement_line = __builtin_LINE()) const {
       return Loc{file, line, loop_sub_step(static_cast<unsigned>(k), statement_line - line)};
     }
-    constexpr unsigned step() const { return file ? step_number(file, line, sub) : 0; }
+    constexpr unsigned step(SourceFiles files) const {
+      return file ? step_number(files, file, line, sub) : 0;
+    }
   };
   void end_step(Loc loc);
   void statement_hook(Loc loc);
@@ -185,6 +190,7 @@ class Runtime {
 
   TimeSource& time_;
   MessageBoxes& boxes_;
+  SourceFiles step_files_;
   mutable std::mutex screen_mutex_;
   TextScreen screen_;
   FileTable files_{control};

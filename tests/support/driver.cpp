@@ -144,7 +144,7 @@ namespace {
 constexpr int kIdleTimeoutMs = 20000;
 }
 
-Driver::Driver() : rt_(clock_, clock_) {
+Driver::Driver(console::SourceFiles step_files) : rt_(clock_, clock_, step_files) {
   rt_.set_clock_origin({clock_.day_start_ms() / 1000 * 1000, 0});
 }
 

@@ -71,7 +71,8 @@ class VirtualClock : public console::TimeSource, public console::MessageBoxes {
 
 class Driver {
  public:
-  Driver();
+  // step_files: the source files that number the steps error boxes show.
+  explicit Driver(console::SourceFiles step_files = {});
   ~Driver();
 
   console::Runtime& runtime() { return rt_; }
