@@ -4,7 +4,7 @@
 // source and its buffers are made at the first sound. Display thread only.
 #include <AL/al.h>
 
-#include "console/sound.h"
+#include "console/sound_output.h"
 
 namespace app {
 

@@ -19,7 +19,7 @@
 #include "app/window.h"
 #include "app/x_connection.h"
 #include "console/real_time.h"
-#include "game/screen.h"
+#include "game/screen_flow.h"
 
 namespace app {
 
@@ -118,7 +118,7 @@ void runtime_main(int argc, char** argv) {
   // Everything below lives until the process ends; nothing is destroyed.
   auto* time = new console::RealTime;
   auto* boxes = new XMessageBoxes;
-  auto* rt = new console::Runtime(*time, *boxes);
+  auto* rt = new console::Runtime(*time, *boxes, game::kSourceFiles);
   rt->take_clock_origin();
 
   auto* state = new game::GameState;

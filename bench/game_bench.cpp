@@ -12,16 +12,13 @@
 #include "game/main_screen.h"
 #include "game/screens.h"
 #include "hell/enemy_generation.h"
+#include "tests/support/message_boxes.h"
 
 namespace {
 
-struct NoBoxes : console::MessageBoxes {
-  bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-};
-
 struct World {
   console::RealTime time;
-  NoBoxes boxes;
+  testkit::BoxesAnswering boxes{true};
   console::Runtime rt{time, boxes};
   game::GameState state;
   World() { rt.take_clock_origin(); }
@@ -71,7 +68,7 @@ void BM_Save(benchmark::State& bench) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   console::RealTime time;
-  NoBoxes boxes;
+  testkit::BoxesAnswering boxes{true};
   game::GameState state;
   state.save_files = {"bench", "bench save a.dat", "bench save b.dat"};
   for (auto _ : bench) {

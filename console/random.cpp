@@ -7,12 +7,6 @@
 
 namespace console {
 
-float timer_seconds_at(std::uint32_t process_ms, const ClockOrigin& origin) {
-  const std::uint32_t t = (process_ms - origin.start_clock_ms + origin.start_day_ms) % 86400000u;
-  const double ticks = std::nearbyint(t / 1000.0 * 18.2);  // halves to even
-  return static_cast<float>(ticks / 18.2);
-}
-
 float floor_single(float x) { return std::floor(x); }
 
 void RandomGenerator::seed_random(double d) {
@@ -24,24 +18,6 @@ void RandomGenerator::seed_random(double d) {
 float RandomGenerator::next_random() {
   random_state = (random_state * 16598013u + 12820163u) & 0xFFFFFFu;
   return static_cast<float>(random_state) / 16777216.0f;
-}
-
-void Runtime::take_clock_origin() {
-  // The origin falls on the turn of the wall clock's second.
-  const std::int64_t first_s = time_.wall_seconds();
-  std::int64_t now_s = first_s;
-  while (now_s == first_s) {
-    time_.sleep_ms(1);
-    now_s = time_.wall_seconds();
-  }
-  origin_.start_clock_ms = time_.process_ms();
-  const auto day_s = time_.seconds_of_day(now_s);
-  origin_.start_day_ms = day_s ? *day_s * 1000u : 0u;
-}
-
-float Runtime::timer_seconds() {
-  if (control.error_pending()) return 0;
-  return timer_seconds_at(time_.process_ms(), origin_);
 }
 
 void Runtime::seed_random(double d) {

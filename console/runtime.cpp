@@ -7,7 +7,8 @@
 
 namespace console {
 
-Runtime::Runtime(TimeSource& time, MessageBoxes& boxes) : time_(time), boxes_(boxes) {}
+Runtime::Runtime(TimeSource& time, MessageBoxes& boxes, SourceFiles step_files)
+    : time_(time), boxes_(boxes), step_files_(step_files) {}
 
 TextScreen Runtime::snapshot() const {
   std::lock_guard lock(page_mutex_);

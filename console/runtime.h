@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "console/clock.h"
 #include "console/file_table.h"
 #include "console/key_buffer.h"
 #include "console/keyboard.h"
@@ -28,9 +29,10 @@
 #include "console/random.h"
 #include "console/run_control.h"
 #include "console/seams.h"
-#include "console/sound.h"
+#include "console/sound_stream.h"
 #include "console/step_numbers.h"
 #include "console/text_screen.h"
+#include "console/tune.h"
 
 namespace console {
 
@@ -51,7 +53,9 @@ std::string number_to_text(float x);
 
 class Runtime {
  public:
-  Runtime(TimeSource& time, MessageBoxes& boxes);
+  // step_files: the game's source files, which number the steps an error
+  // box shows (step_numbers.h).
+  Runtime(TimeSource& time, MessageBoxes& boxes, SourceFiles step_files = {});
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -65,14 +69,17 @@ class Runtime {
   SoundStream& sound() { return sound_; }
   FileTable& files() { return files_; }
 
-  // ---- clock and random (random.cpp) ----------------------------------------
+  // ---- the clock (clock.cpp) -------------------------------------------------
   void set_clock_origin(ClockOrigin origin) { origin_ = origin; }
   const ClockOrigin& clock_origin() const { return origin_; }
   // Waits for the wall clock's second to turn, then fixes the origin.
   void take_clock_origin();
-  // Seconds since local midnight in 1/18.2 s steps. While an error is
-  // pending the clock and the generator give 0 and seeding does nothing.
+  // Seconds since local midnight in 1/18.2 s steps; 0 while an error is
+  // pending.
   float timer_seconds();
+
+  // ---- random (random.cpp) ----------------------------------------------------
+  // While an error is pending the generator gives 0 and seeding does nothing.
   void seed_random(double d);
   float next_random();
   // Re-seeds from the clock, then the whole part of a fraction times n,
@@ -108,7 +115,8 @@ class Runtime {
 
   // ---- the step protocol (step_protocol.cpp) -----------------------------------
   // Where a statement stands in the source. Its step number (step_numbers.h)
-  // is looked up only when an error box shows it; no file: a runtime wait.
+  // is looked up in the game's source files only when an error box shows it;
+  // no file: a runtime wait.
   struct Loc {
     const char* file = nullptr;
     unsigned line = 0;
@@ -121,7 +129,9 @@ class Runtime {
     constexpr Loc pass(int k, unsigned statement_line = __builtin_LINE()) const {
       return Loc{file, line, loop_sub_step(static_cast<unsigned>(k), statement_line - line)};
     }
-    constexpr unsigned step() const { return file ? step_number(file, line, sub) : 0; }
+    constexpr unsigned step(SourceFiles files) const {
+      return file ? step_number(files, file, line, sub) : 0;
+    }
   };
   void end_step(Loc loc);
   void statement_hook(Loc loc);
@@ -180,6 +190,7 @@ class Runtime {
 
   TimeSource& time_;
   MessageBoxes& boxes_;
+  SourceFiles step_files_;
   mutable std::mutex page_mutex_;
   Page page_;  // guarded by page_mutex_
   FileTable files_{control};

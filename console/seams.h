@@ -1,9 +1,20 @@
 #pragma once
-// Small interfaces between the runtime and the world: time and message boxes.
-// The real program and the tests each provide their own implementations.
+// The five seams between the runtime and the world. The real program (app/)
+// and the tests (tests/support/) each provide their side of every one.
+//   time           TimeSource, below
+//   message boxes  MessageBoxes, below
+//   keys           KeyEvent (keyboard.h): the window thread or a test hands
+//                  each key-down to Runtime::key_down (runtime.h), which
+//                  buffers it in the KeyBuffer (key_buffer.h)
+//   sound          SoundOutput (sound_output.h), fed by SoundStream::feed
+//   files          FileSystem (file_system.h), under the file table
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "console/file_system.h"
+#include "console/keyboard.h"
+#include "console/sound_output.h"
 
 namespace console {
 

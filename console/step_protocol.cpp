@@ -25,7 +25,7 @@ void Runtime::statement_hook(Loc loc) {
 void Runtime::report_error(Loc loc) {
   const int n = control.pending_error();
   char text[512];
-  std::snprintf(text, sizeof text, "Line: %u (in %s)\n%s%s", loc.step(), "main module",
+  std::snprintf(text, sizeof text, "Line: %u (in %s)\n%s%s", loc.step(step_files_), "main module",
                 error_message(n), "\nContinue?");
   const std::string title = "Unhandled Error #" + std::to_string(n);
   if (boxes_.ask_yes_no(title, text)) {

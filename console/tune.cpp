@@ -1,5 +1,7 @@
-// The tune player: note letters of a music string, and the queue that hands
-// frames to the sound stream and waits for most of them to sound.
+// The tune: tone synthesis, the note letters of a music string, and the queue
+// that hands frames to the sound stream and waits for most of them to sound.
+#include "console/tune.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,38 @@ namespace {
 constexpr int kNoteSteps[7] = {9, 11, 0, 2, 4, 5, 7};
 
 }  // namespace
+
+std::vector<StereoFrame> tone_samples(double frequency_hz, double length_s, double volume) {
+  const auto count = static_cast<std::size_t>(std::max(1.0, std::floor(kSampleRateHz * length_s)));
+  const double peak = volume * 32767.0;
+  const double step = length_s == 0 ? 0.0 : 4.0 * frequency_hz / kSampleRateHz;
+  std::vector<StereoFrame> frames(count);
+  double p = 0;
+  bool rising = true;
+  std::size_t cut = 0;  // 0: no rising zero crossing after frame 0
+  int previous = 1;     // the frame before frame 0 counts as above 0
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto sample = static_cast<std::int16_t>(std::trunc(p * peak));
+    frames[i] = {sample, sample};
+    if (sample > 0 && previous <= 0) cut = i;
+    previous = sample;
+    if (rising) {
+      p += step;
+      if (p >= 1) {
+        p = 2 - p;
+        rising = false;
+      }
+    } else {
+      p -= step;
+      if (p <= -1) {
+        p = -2 - p;
+        rising = true;
+      }
+    }
+  }
+  if (cut > 0) frames.resize(cut);
+  return frames;
+}
 
 void Runtime::play_tune(const std::string& music) {
   if (control.error_pending()) return;

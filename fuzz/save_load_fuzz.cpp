@@ -10,18 +10,10 @@
 
 #include "console/runtime.h"
 #include "game/screens.h"
+#include "tests/support/clocks.h"
+#include "tests/support/message_boxes.h"
 
 namespace {
-
-struct Immediate : console::TimeSource, console::MessageBoxes {
-  std::uint32_t ms = 0;
-  std::uint32_t process_ms() override { return ms; }
-  std::int64_t wall_seconds() override { return ms / 1000; }
-  std::optional<std::uint32_t> seconds_of_day(std::int64_t s) override { return s % 86400; }
-  void sleep_ms(std::uint32_t n) override { ms += n; }
-  void yield_slice(bool) override {}
-  bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-};
 
 void write(const std::string& name, const std::uint8_t* data, std::size_t size) {
   std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
@@ -45,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write(text_path, data, text_size);
   write(binary_path, data + text_size, size - text_size);
 
-  Immediate world;
-  console::Runtime rt(world, world);
+  testkit::ClockMovedBySleeps clock;
+  testkit::BoxesAnswering boxes(true);
+  console::Runtime rt(clock, boxes);
   game::GameState state;
   state.save_files = {"f", text_path, binary_path};
   game::Game g{state, rt};

@@ -1,6 +1,6 @@
 #pragma once
 // The main screen's parts, for the screens that share its loop and for tests.
-#include "game/screen.h"
+#include "game/screen_flow.h"
 
 namespace game {
 

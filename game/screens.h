@@ -1,7 +1,7 @@
 #pragma once
 // Entry points of the screens that other folders hand control to, under the
 // file that defines them.
-#include "game/screen.h"
+#include "game/screen_flow.h"
 
 namespace game {
 

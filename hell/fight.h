@@ -2,7 +2,7 @@
 // Screens of the portal and the fight that only hell/ hands control to (the
 // entries other folders use are in game/screens.h), under the file that
 // defines them.
-#include "game/screen.h"
+#include "game/screen_flow.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Store accidents.
-#include "game/screen.h"
+#include "game/screen_flow.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 // item list and the put screen.
 #include <string>
 
-#include "game/screen.h"
+#include "game/screen_flow.h"
 
 namespace game {
 

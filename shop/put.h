@@ -1,6 +1,6 @@
 #pragma once
 // The end of a purchase: the armour and the put screen.
-#include "game/screen.h"
+#include "game/screen_flow.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "game/screen.h"
+#include "game/screen_flow.h"
 
 namespace game {
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,26 +99,6 @@ inline bool setup_finishes(console::Runtime& rt, game::GameState s, bool draw_ki
   }
   return true;
 }
-
-// A clock that moves 1 ms at every reading, so that a set-up never waits for
-// a test to move time and the draws are the same in every run.
-class SteppingClock : public console::TimeSource, public console::MessageBoxes {
- public:
-  std::uint32_t process_ms() override { return now_ms_++; }
-  std::int64_t wall_seconds() override { return 12 * 3600 + now_ms_ / 1000; }
-  std::optional<std::uint32_t> seconds_of_day(std::int64_t wall_s) override {
-    return static_cast<std::uint32_t>(wall_s % 86400);
-  }
-  void sleep_ms(std::uint32_t ms) override { now_ms_ += ms; }
-  void yield_slice(bool) override {}
-  bool ask_yes_no(const std::string& title, const std::string&) override {
-    ADD_FAILURE() << "unexpected error box " << title;
-    return false;
-  }
-
- private:
-  std::uint32_t now_ms_ = 0;
-};
 
 // The spells a fight refuses before casting, with the player's 40 magic
 // points: the spell in position 3, and the refusal's text.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/battle_fixture.h"
+#include "tests/support/clocks.h"
+#include "tests/support/message_boxes.h"
 
 namespace {
 
@@ -272,8 +274,9 @@ TEST(PsychopathRules, TheEndOfThePlayersSleepGivesItTheMove) {
 // and reach the round start; every other kind, and satan on layer 5, keeps
 // its spell and hands the move to the player's turn. Nothing else changes.
 TEST(SpellRedrawRules, OnlyTheKindsWithAChoiceDrawAgain) {
-  battletest::SteppingClock clock;
-  console::Runtime rt(clock, clock);
+  testkit::ClockSteppingOnEachRead clock;
+  testkit::BoxesAnswering boxes(true);
+  console::Runtime rt(clock, boxes);
   rt.set_clock_origin({12 * 3600 * 1000, 0});
   for (int layer = 1; layer <= 5; ++layer) {
     for (int kind = 0; kind < game::kEnemyKinds; ++kind) {
@@ -332,6 +335,7 @@ TEST(SpellRedrawRules, OnlyTheKindsWithAChoiceDrawAgain) {
       EXPECT_EQ(e.enemy_spell_cost, static_cast<float>(o.spell_cost));
     }
   }
+  EXPECT_EQ(boxes.titles(), std::vector<std::string>{});
 }
 
 }  // namespace

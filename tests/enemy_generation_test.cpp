@@ -10,6 +10,8 @@
 #include "hell/enemy_generation.h"
 #include "hell/fight.h"
 #include "tests/battle_fixture.h"
+#include "tests/support/clocks.h"
+#include "tests/support/message_boxes.h"
 
 namespace {
 
@@ -163,8 +165,9 @@ bool within(float v, int lo, int hi) { return v >= lo && v <= hi; }
 // The set-up screens with the runtime's clock-seeded draws: every value in
 // its range, the spell one of the row's options, and the low-health mark.
 TEST(EnemyGeneration, ClockSeededSetUpsStayInTheirRows) {
-  battletest::SteppingClock clock;
-  console::Runtime rt(clock, clock);
+  testkit::ClockSteppingOnEachRead clock;
+  testkit::BoxesAnswering boxes(true);
+  console::Runtime rt(clock, boxes);
   rt.set_clock_origin({12 * 3600 * 1000, 0});
   for (int kind = 0; kind < game::kEnemyKinds; ++kind) {
     for (int layer = 1; layer <= game::kEnemyLayers; ++layer) {
@@ -194,6 +197,7 @@ TEST(EnemyGeneration, ClockSeededSetUpsStayInTheirRows) {
       }
     }
   }
+  EXPECT_EQ(boxes.titles(), std::vector<std::string>{});
 }
 
 // The kinds in their order with names and bodies, the spell structure the

@@ -1,94 +1,12 @@
-// The clock origin, the clock in 1/18.2 s steps, the generator and its draws.
+// The generator and its clock-seeded draws.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <set>
 
 #include "console/runtime.h"
-#include "tests/support/driver.h"
+#include "tests/support/virtual_clock.h"
 
 namespace {
-
-using console::ClockOrigin;
-
-// ---- clock ---------------------------------------------------------------------------
-
-struct ClockCase {
-  const char* name;
-  ClockOrigin origin;
-  std::uint32_t process_ms;
-  double ticks;  // expected clock steps since midnight
-};
-
-TEST(Clock, TimerSecondsMovesInRoundedStepsAndWrapsAtMidnight) {
-  // clang-format off
-  const ClockCase cases[] = {
-      // name                          {start_day_ms, start_clock_ms}  process  ticks
-      {"midnight",                     {0, 0},                         0,       0},
-      {"below half a step",            {0, 0},                         27,      0},
-      {"above half a step",            {0, 0},                         28,      1},
-      {"one step",                     {0, 0},                         55,      1},
-      {"half step rounds to even up",  {0, 0},                         2500,    46},
-      {"half step rounds to even down",{0, 0},                         7500,    136},
-      {"noon",                         {43200000, 0},                  0,       786240},
-      {"process clock offset",         {43200000, 5000},               5000,    786240},
-      {"process clock wraps",          {1000, 4294967000u},            200,     27},
-      {"last half step before midnight",{86399000, 0},                 999,     1572480},
-      {"midnight starts again at 0",   {86399000, 0},                  1000,    0},
-      {"first step after midnight",    {86399000, 0},                  1055,    1},
-  };
-  // clang-format on
-  for (const ClockCase& c : cases) {
-    EXPECT_EQ(console::timer_seconds_at(c.process_ms, c.origin), static_cast<float>(c.ticks / 18.2))
-        << c.name;
-  }
-}
-
-// Process clock that moves only when slept on; the wall clock follows it.
-class SteppingClock : public console::TimeSource, public console::MessageBoxes {
- public:
-  SteppingClock(std::int64_t wall_start_ms, std::uint32_t process_start_ms, bool day_known)
-      : wall_start_ms_(wall_start_ms),
-        now_ms_(process_start_ms),
-        start_ms_(process_start_ms),
-        day_known_(day_known) {}
-  std::uint32_t process_ms() override { return now_ms_; }
-  std::int64_t wall_seconds() override { return (wall_start_ms_ + now_ms_ - start_ms_) / 1000; }
-  std::optional<std::uint32_t> seconds_of_day(std::int64_t wall_s) override {
-    if (!day_known_) return std::nullopt;
-    return static_cast<std::uint32_t>(wall_s % 86400);
-  }
-  void sleep_ms(std::uint32_t ms) override { now_ms_ += ms; }
-  void yield_slice(bool) override {}
-  bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-
- private:
-  std::int64_t wall_start_ms_;
-  std::uint32_t now_ms_;
-  std::uint32_t start_ms_;
-  bool day_known_;
-};
-
-TEST(Clock, OriginFallsOnTheTurnOfTheSecond) {
-  const std::int64_t day_ms = 19000LL * 86400000;  // some midnight
-  // Start-up at 17:00:05.250 with the process clock at 40 ms.
-  SteppingClock clock(day_ms + (17 * 3600 + 5) * 1000LL + 250, 40, true);
-  console::Runtime rt(clock, clock);
-  rt.take_clock_origin();
-  EXPECT_EQ(rt.clock_origin().start_clock_ms, 40u + 750u);
-  EXPECT_EQ(rt.clock_origin().start_day_ms, (17u * 3600 + 6) * 1000);
-  EXPECT_EQ(rt.timer_seconds(), static_cast<float>(1113949 / 18.2));
-}
-
-TEST(Clock, OriginWithoutTimeOfDayStartsAtZero) {
-  SteppingClock clock(5000500, 0, false);
-  console::Runtime rt(clock, clock);
-  rt.take_clock_origin();
-  EXPECT_EQ(rt.clock_origin().start_clock_ms, 500u);
-  EXPECT_EQ(rt.clock_origin().start_day_ms, 0u);
-}
-
-// ---- generator and draws ---------------------------------------------------------------
 
 class Draws : public ::testing::Test {
  protected:

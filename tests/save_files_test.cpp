@@ -67,14 +67,14 @@ struct SaveFileSteps {
   std::vector<unsigned> steps;
 
   SaveFileSteps& add(const char* statement) {
-    steps.push_back(console::step_number(file, line_of(file, statement)));
+    steps.push_back(console::step_number(game::kSourceFiles, file, line_of(file, statement)));
     return *this;
   }
   SaveFileSteps& add_loop(const char* head, int passes, std::vector<const char*> statements) {
     const console::Runtime::Loc loop{file.c_str(), line_of(file, head)};
     for (int pass = 0; pass < passes; ++pass) {
       for (const char* statement : statements) {
-        steps.push_back(loop.pass(pass, line_of(file, statement)).step());
+        steps.push_back(loop.pass(pass, line_of(file, statement)).step(game::kSourceFiles));
       }
     }
     return *this;
@@ -603,8 +603,8 @@ TEST(SaveFileErrors, EachBoxNamesTheStepOfTheFailingStatement) {
       const auto box = d.open_box();
       ASSERT_TRUE(box);
       EXPECT_EQ(box->title, "Unhandled Error #" + std::to_string(expected.error));
-      const unsigned step =
-          console::step_number(expected.file, line_of(expected.file, expected.statement));
+      const unsigned step = console::step_number(game::kSourceFiles, expected.file,
+                                                 line_of(expected.file, expected.statement));
       EXPECT_EQ(box->text, error_box_text(step, expected.message));
       d.answer_box(true);
     }

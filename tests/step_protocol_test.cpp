@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/screen_flow.h"
 #include "tests/support/driver.h"
 
 namespace {
@@ -107,21 +108,22 @@ struct StepCase {
 };
 
 TEST(StepNumbers, FilePlaceLineAndSubStepAndLineAloneOutsideTheGame) {
+  const console::SourceFiles game_files = game::kSourceFiles;
   const StepCase cases[] = {
       {"/src/game/level_table.h", 12, 0, 1012000},       // the first file
       {"game/save_files.cpp", 54, 0, 5054000},           // a path as given
       {"game/save_files.cpp", 54, 236, 5054236},         // a loop's statement
       {"/src/shop/workshop.cpp", 169, 0, 34169000},      // the last file
       {"/src/shop/workshop.cpp", 999, 999, 34999999},    // the last step there can be
-      {"/src/game/main_screen.h", 3, 0, 4003000},        // not game/screen.h
-      {"/src/xgame/screen.h", 7, 0, 7000},               // only whole path components match
+      {"/src/game/main_screen.h", 3, 0, 4003000},        // a header
+      {"/src/xgame/screen_flow.h", 7, 0, 7000},          // only whole path components match
       {"/src/tests/save_files_test.cpp", 40, 5, 40005},  // outside the game
   };
   for (const StepCase& c : cases) {
-    EXPECT_EQ(console::step_number(c.path, c.line, c.sub), c.step) << c.path;
-    EXPECT_EQ((console::Runtime::Loc{c.path, c.line, c.sub}.step()), c.step) << c.path;
+    EXPECT_EQ(console::step_number(game_files, c.path, c.line, c.sub), c.step) << c.path;
+    EXPECT_EQ((console::Runtime::Loc{c.path, c.line, c.sub}.step(game_files)), c.step) << c.path;
   }
-  EXPECT_EQ(console::Runtime::Loc{}.step(), 0u);  // a wait inside the runtime
+  EXPECT_EQ(console::Runtime::Loc{}.step(game_files), 0u);  // a wait inside the runtime
 }
 
 struct LoopStepCase {
@@ -132,6 +134,7 @@ struct LoopStepCase {
 };
 
 TEST(StepNumbers, LoopStatementsNumberUnderTheHeadByPassThenLine) {
+  const console::SourceFiles game_files = game::kSourceFiles;
   const LoopStepCase cases[] = {
       {30, 0, 32, 5030002},   // the first pass
       {30, 0, 39, 5030009},   // the last line a loop body may reach
@@ -141,24 +144,24 @@ TEST(StepNumbers, LoopStatementsNumberUnderTheHeadByPassThenLine) {
   };
   for (const LoopStepCase& c : cases) {
     const console::Runtime::Loc head{"/src/game/save_files.cpp", c.head};
-    EXPECT_EQ(head.pass(c.pass, c.line).step(), c.step) << c.pass << " " << c.line;
+    EXPECT_EQ(head.pass(c.pass, c.line).step(game_files), c.step) << c.pass << " " << c.line;
   }
   // A three-line body run for every pass: each step beyond the last, all
   // above the head's line and below the next line's.
   const console::Runtime::Loc head{"game/save_files.cpp", 30};
-  unsigned last = head.step();
+  unsigned last = head.step(game_files);
   for (int pass = 0; pass < static_cast<int>(console::kLoopPasses); ++pass) {
     for (unsigned line = 32; line <= 34; ++line) {
-      const unsigned step = head.pass(pass, line).step();
+      const unsigned step = head.pass(pass, line).step(game_files);
       EXPECT_GT(step, last) << pass << " " << line;
       last = step;
     }
   }
-  EXPECT_LT(last, console::step_number("game/save_files.cpp", 31));
+  EXPECT_LT(last, console::step_number(game_files, "game/save_files.cpp", 31));
   // The head and each statement in the body take their own lines.
   const auto loop = console::Runtime::Loc::current();
   const console::Runtime::Loc in_body = loop.pass(2);
-  EXPECT_EQ(in_body.step(), loop.line * 1000 + 2 * 10 + 1);
+  EXPECT_EQ(in_body.step(game_files), loop.line * 1000 + 2 * 10 + 1);
 }
 
 // Each source file of the game procedure has its place, the files listed in
@@ -177,10 +180,10 @@ TEST(StepNumbers, EveryGameSourceFileIsListedInPathOrderAndFitsItsRange) {
     }
   }
   ASSERT_FALSE(files.empty()) << root;
-  const auto& listed = console::kGameSourceFiles;
+  const auto& listed = game::kSourceFiles;
   for (const std::string& file : files) {
     EXPECT_TRUE(std::find(listed.begin(), listed.end(), file) != listed.end())
-        << file << " is missing from kGameSourceFiles";
+        << file << " is missing from kSourceFiles";
     std::ifstream in(root / file);
     unsigned lines = 0;
     for (std::string line; std::getline(in, line);) ++lines;
@@ -190,7 +193,7 @@ TEST(StepNumbers, EveryGameSourceFileIsListedInPathOrderAndFitsItsRange) {
     EXPECT_TRUE(std::find(files.begin(), files.end(), name) != files.end())
         << name << " is listed but is no game source file";
   }
-  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end())) << "kGameSourceFiles is out of order";
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end())) << "kSourceFiles is out of order";
 }
 
 TEST(EndProgram, BottomRowPromptKeysTypedBeforeAreThrownAwayAndShiftDoesNothing) {

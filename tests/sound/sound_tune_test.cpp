@@ -17,15 +17,11 @@
 #include "console/runtime.h"
 #include "tests/sound/wav_notes.h"
 #include "tests/support/driver.h"
+#include "tests/support/message_boxes.h"
 
 namespace {
 
 using namespace wav_notes;
-
-class NoBoxes : public console::MessageBoxes {
- public:
-  bool ask_yes_no(const std::string&, const std::string&) override { return false; }
-};
 
 TEST(SoundTune, GameTuneSoundsAtItsNotesAndLengths) {
   testkit::TempFolder folder;
@@ -46,7 +42,7 @@ TEST(SoundTune, GameTuneSoundsAtItsNotesAndLengths) {
   alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
 
   console::RealTime time;
-  NoBoxes boxes;
+  testkit::BoxesAnswering boxes(false);
   console::Runtime rt(time, boxes);
   app::OpenAlOutput output;
 

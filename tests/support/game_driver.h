@@ -1,15 +1,17 @@
 #pragma once
 // The scripted driver with a game state: runs the whole game procedure, or
-// the game from any screen with a prepared state.
+// the game from any screen with a prepared state; error boxes number steps in
+// the game's source files.
 #include <vector>
 
-#include "game/screen.h"
+#include "game/screen_flow.h"
 #include "tests/support/driver.h"
 
 namespace testkit {
 
 class GameDriver : public Driver {
  public:
+  GameDriver() : Driver(game::kSourceFiles) {}
   game::GameState state;
 
   // The whole procedure from the save-name prompt.

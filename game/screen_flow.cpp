@@ -1,4 +1,4 @@
-#include "game/screen.h"
+#include "game/screen_flow.h"
 
 #include "game/screens.h"
 

@@ -1,7 +1,6 @@
 #pragma once
-// The tune settings, tone synthesis, and the sound stream that the game thread
-// fills and the display thread hands to the sound output.
-#include <array>
+// The sound stream that the game thread fills and the display thread hands to
+// the sound output.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -9,49 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "console/sound_output.h"
+
 namespace console {
-
-struct TuneSettings {
-  int octave = 4;
-  int tempo = 120;
-  int note_length = 4;
-  double tail_fraction = 0.125;
-  int volume = 50;
-  bool play_in_background = false;
-};
-
-struct StereoFrame {
-  std::int16_t left = 0;
-  std::int16_t right = 0;
-  bool operator==(const StereoFrame&) const = default;
-};
-static_assert(sizeof(StereoFrame) == 4, "frames are handed to the output as 16-bit stereo");
-
-constexpr int kSampleRateHz = 44100;
-constexpr std::size_t kBlockFrames = 4096;  // 16,384 bytes
-constexpr int kOutputBuffers = 4;
-
-using SoundBlock = std::array<StereoFrame, kBlockFrames>;
-
-// A triangle wave of frequency_hz starting at 0 going up, peak volume x 32767,
-// the same on both channels: the whole part of 44,100 x length_s frames (at
-// least one), cut just before its last rising zero crossing.
-std::vector<StereoFrame> tone_samples(double frequency_hz, double length_s, double volume);
-
-// The sound device as the feeding sees it: one source with kOutputBuffers
-// buffers, named 0..kOutputBuffers-1.
-class SoundOutput {
- public:
-  virtual ~SoundOutput() = default;
-  // Buffers the source has finished playing and not yet unqueued.
-  virtual int buffers_processed() = 0;
-  // Takes the oldest finished buffer off the source; returns its number.
-  virtual int unqueue_buffer() = 0;
-  // Loads a block into a free buffer and queues it on the source.
-  virtual void load_and_queue(int buffer, const SoundBlock& block) = 0;
-  virtual bool playing() = 0;
-  virtual void play() = 0;
-};
 
 // One stream of 16-bit stereo frames at 44,100 Hz, made at the first sound.
 // Frames collect in blocks; full blocks wait in a ring (room for 65,535; a
