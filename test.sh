@@ -81,13 +81,14 @@ run_suite "tests under address and undefined-behaviour sanitizers" build-test/as
 run_suite "tests under thread sanitizer" build-test/tsan \
   -DHELLGATE_SANITIZE=thread -DHELLGATE_BUILD_APP=OFF
 
-# Short fuzzing runs: typed-line acceptance, number text, loading save pairs.
+# Short fuzzing runs: typed-line acceptance, number text, loading save pairs,
+# the commit marker beside a save.
 echo "== fuzzing"
 if CC=clang CXX=clang++ cmake -S . -B build-test/fuzz -DHELLGATE_FUZZ=ON -DHELLGATE_WERROR=ON \
     -DHELLGATE_BUILD_APP=OFF \
     -DHELLGATE_BUILD_TESTS=OFF >build-test/fuzz.configure.log 2>&1 &&
    cmake --build build-test/fuzz -j"$jobs" >build-test/fuzz.build.log 2>&1; then
-  for target in line_entry number_text save_load; do
+  for target in line_entry number_text save_load marker; do
     corpus="$PWD/build-test/fuzz/corpus-$target"
     mkdir -p "$corpus"
     if build-test/fuzz/fuzz/fuzz_$target -max_total_time="${FUZZ_SECONDS:-30}" -max_len=2048 \

@@ -2,6 +2,7 @@
 // real save files in a temporary program folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -640,6 +641,50 @@ TEST(SaveFilesPermission, AReadOnlyFolderLoadsAndRefusesSaves) {
   EXPECT_EQ(d.row_trimmed(17), "game not saved!");
   EXPECT_EQ(folder_entries(), pair);
   ::chmod(".", 0755);
+}
+
+// A lock file that cannot be opened in a folder where files can be
+// replaced is another copy's, or someone else's: a save waits and is
+// refused, a start waits and asks, and nothing is touched; once it is gone,
+// the start loads.
+TEST(SaveFilesPermission, AnUnopenableLockFileIsAnotherCopys) {
+  SKIP_PERMISSION_TEST_AS_ROOT();
+  TempFolder folder;
+  {
+    GameDriver d;
+    name_save(d.state, "r");
+    d.state.player.gold = 77;
+    d.start_at({game::main_screen});
+    d.press('8');
+    ASSERT_EQ(d.row_trimmed(17), "game saved!");
+  }
+  write_file("r save a.dat.lock", "");
+  ASSERT_EQ(::chmod("r save a.dat.lock", 0), 0);
+  const std::vector<std::string> laid = folder_entries();
+  const std::string text = read_file("r save a.dat");
+  {
+    GameDriver d;
+    name_save(d.state, "r");
+    d.state.player.gold = 5;
+    d.start_at({game::main_screen});
+    d.press('8');
+    d.advance_ms(console::Runtime::kHoldWaitMs);
+    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{"Unhandled Error #70"});
+    EXPECT_EQ(d.row_trimmed(17), "game not saved!");
+  }
+  EXPECT_EQ(folder_entries(), laid);
+  EXPECT_EQ(read_file("r save a.dat"), text);
+  GameDriver d;
+  d.start_game();
+  d.type("r\r");
+  d.advance_ms(console::Runtime::kHoldWaitMs);
+  ASSERT_TRUE(d.open_box());
+  EXPECT_EQ(d.open_box()->title, "Unhandled Error #70");
+  EXPECT_EQ(folder_entries(), laid);
+  ::unlink("r save a.dat.lock");
+  d.answer_box(true);
+  EXPECT_TRUE(d.answer_all_boxes().empty());
+  EXPECT_EQ(d.state.player.gold, 77);
 }
 
 }  // namespace
