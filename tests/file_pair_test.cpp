@@ -602,6 +602,19 @@ TEST(SaveNames, EveryDerivedNameDiffersForEveryNameLength) {
   }
 }
 
+// A start with the save name, then a save with `gold`, neither with a box.
+void start_and_save(const std::string& name, float gold) {
+  GameDriver d;
+  d.start_game();
+  d.type(name + "\r");
+  EXPECT_TRUE(d.answer_all_boxes().empty());
+  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+  d.state.player.gold = gold;
+  d.press('8');
+  EXPECT_TRUE(d.answer_all_boxes().empty());
+  EXPECT_EQ(d.row_trimmed(17), "game saved!");
+}
+
 // From long names to the longest the prompt takes: a new game, a save, a
 // save over it and a load, with nothing else left in the folder.
 TEST(SaveNames, LongNamesStartSaveAndLoad) {
@@ -611,15 +624,7 @@ TEST(SaveNames, LongNamesStartSaveAndLoad) {
     const std::string name(length, 'n');
     const std::vector<std::string> pair{name + " save a.dat", name + " save b.dat"};
     for (const float gold : {100.0f, 55.0f}) {
-      GameDriver d;
-      d.start_game();
-      d.type(name + "\r");
-      EXPECT_TRUE(d.answer_all_boxes().empty());
-      ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
-      d.state.player.gold = gold;
-      d.press('8');
-      EXPECT_TRUE(d.answer_all_boxes().empty());
-      EXPECT_EQ(d.row_trimmed(17), "game saved!");
+      start_and_save(name, gold);
       EXPECT_EQ(folder_entries(), pair);
     }
     std::vector<std::string> boxes;
@@ -654,17 +659,7 @@ TEST(SaveNames, LinksIntoAnotherFolderWithLongTargetNames) {
     const std::vector<fs::path> targets{there / std::string(length, 'a'),
                                         there / std::string(length, 'b')};
     for (int i = 0; i < 2; ++i) fs::create_symlink(targets[i], kPairFiles[i]);
-    for (const float gold : {100.0f, 55.0f}) {
-      GameDriver d;
-      d.start_game();
-      d.type("hero\r");
-      EXPECT_TRUE(d.answer_all_boxes().empty());
-      ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
-      d.state.player.gold = gold;
-      d.press('8');
-      EXPECT_TRUE(d.answer_all_boxes().empty());
-      EXPECT_EQ(d.row_trimmed(17), "game saved!");
-    }
+    for (const float gold : {100.0f, 55.0f}) start_and_save("hero", gold);
     std::vector<std::string> boxes;
     EXPECT_EQ(next_start(&boxes).player.gold, 55);
     EXPECT_EQ(boxes, std::vector<std::string>{});

@@ -613,20 +613,23 @@ TEST(SaveFileErrors, EachBoxNamesTheStepOfTheFailingStatement) {
   }
 }
 
+// Key 8 on the main screen with the save name and `gold`: saved.
+void save_from_main_screen(const std::string& name, float gold) {
+  GameDriver d;
+  name_save(d.state, name);
+  d.state.player.gold = gold;
+  d.start_at({game::main_screen});
+  d.press('8');
+  ASSERT_EQ(d.row_trimmed(17), "game saved!");
+}
+
 // Where no file may be written, no other copy of the program can replace
 // the pair either: a start loads it without a lock and without a box, and
 // a save is refused as its new files cannot be made.
 TEST(SaveFilesPermission, AReadOnlyFolderLoadsAndRefusesSaves) {
   SKIP_PERMISSION_TEST_AS_ROOT();
   TempFolder folder;
-  {
-    GameDriver d;
-    name_save(d.state, "r");
-    d.state.player.gold = 77;
-    d.start_at({game::main_screen});
-    d.press('8');
-    ASSERT_EQ(d.row_trimmed(17), "game saved!");
-  }
+  save_from_main_screen("r", 77);
   const std::vector<std::string> pair = folder_entries();
   ASSERT_EQ(::chmod(".", 0555), 0);
   GameDriver d;
@@ -650,14 +653,7 @@ TEST(SaveFilesPermission, AReadOnlyFolderLoadsAndRefusesSaves) {
 TEST(SaveFilesPermission, AnUnopenableLockFileIsAnotherCopys) {
   SKIP_PERMISSION_TEST_AS_ROOT();
   TempFolder folder;
-  {
-    GameDriver d;
-    name_save(d.state, "r");
-    d.state.player.gold = 77;
-    d.start_at({game::main_screen});
-    d.press('8');
-    ASSERT_EQ(d.row_trimmed(17), "game saved!");
-  }
+  save_from_main_screen("r", 77);
   write_file("r save a.dat.lock", "");
   ASSERT_EQ(::chmod("r save a.dat.lock", 0), 0);
   const std::vector<std::string> laid = folder_entries();
