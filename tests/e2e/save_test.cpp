@@ -1,13 +1,10 @@
 // A save under stress in the real program: the window closed, the X server
 // lost, or the process killed while the save flushes its files. Flushing is
-// slowed by a preloaded library so that the test can act in the middle.
+// slowed or held by a preloaded library so that the test can act in the middle.
 #include "tests/e2e/program_fixture.h"
 
 #include <signal.h>
-#include <sys/syscall.h>
 
-#include <fstream>
-#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -90,54 +87,36 @@ TEST_F(SaveTest, ClosingTheWindowLetsTheSaveFinishThenEndsWithStatusZero) {
 // the window, from a full-screen view it only asks for the present.
 class CloseWithRedrawDueTest : public SaveTest, public ::testing::WithParamInterface<int> {
  protected:
-  // Stops the program at a moment its window thread waits in freeglut's
-  // select() for the next event or timer, so that whatever is queued while it
-  // is stopped is handled in one pass of the event loop on resuming. Nullopt
-  // when the thread's system call cannot be read; false when no stop landed.
-  std::optional<bool> stop_while_window_thread_waits() {
-    const fs::path task =
-        fs::path("/proc") / std::to_string(program.pid()) / "task" / std::to_string(program.pid());
-    const auto stopped = [&] {
-      const std::string stat = testkit::read_file((task / "stat").string());
-      const auto end = stat.rfind(')');
-      return end != std::string::npos && stat.compare(end, 3, ") T") == 0;
-    };
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      program.signal(SIGSTOP);
-      for (int ms = 0; !stopped(); ++ms) {
-        if (ms == 2000) return false;
-        std::this_thread::sleep_for(1ms);
-      }
-      long call = -1;
-      if (!(std::ifstream(task / "syscall") >> call)) {
-        program.signal(SIGCONT);
-        return std::nullopt;
-      }
-      bool waits = call == SYS_pselect6;
-#ifdef SYS_select
-      waits = waits || call == SYS_select;
-#endif
-      if (waits) return true;
-      program.signal(SIGCONT);
-      std::this_thread::sleep_for(milliseconds(3 + attempt % 7));  // time to go on
-    }
-    return false;
+  CloseWithRedrawDueTest() {
+    program.set_env("LD_PRELOAD", std::string(SLOW_SYNC_LIBRARY) + " " + WINDOW_HOLD_LIBRARY);
+    program.set_env("SLOW_SYNC_GATE", gate.string());
+    program.set_env("WINDOW_HOLD_FILE", hold.string());
   }
+
+  // Files whose presence holds the save's flushes and the window thread.
+  const fs::path gate = program.folder() / "elsewhere" / "sync-gate";
+  const fs::path hold = program.folder() / "elsewhere" / "window-hold";
 };
 
 TEST_P(CloseWithRedrawDueTest, LetsTheSaveFinishThenEndsWithStatusZero) {
   ASSERT_TRUE(start_at_main_screen("hero"));
   for (int i = 0; i < GetParam(); ++i) client->press(XK_Return, {XK_Alt_L});
+  testkit::write_file(gate.string(), "");
   ASSERT_TRUE(begin_save());
-  const std::optional<bool> stopped = stop_while_window_thread_waits();
-  if (!stopped) GTEST_SKIP() << "the window thread's system call cannot be read from /proc";
-  ASSERT_TRUE(*stopped) << "the program never stopped while its window thread waited";
-  ASSERT_TRUE(fs::exists(program.folder() / (kPair[0] + ".new"))) << "the save is over";
+  // The window thread stops with its redraw timer due; the key and the close
+  // request reach the program meanwhile (the second round trip lets the
+  // server send out what the first one queued for it).
+  testkit::write_file(hold.string(), "");
+  ASSERT_TRUE(wait_until([&] { return fs::exists(hold.string() + ".held"); }, 20s))
+      << "the window thread never stopped";
   client->press(XK_Return, {XK_Alt_L});
   client->request_close(window);
   XSync(client->display(), False);
-  std::this_thread::sleep_for(50ms);  // the 12 ms redraw timer falls due
-  program.signal(SIGCONT);
+  XSync(client->display(), False);
+  fs::remove(hold);
+  ASSERT_TRUE(wait_until([&] { return !client->exists(window); }, 20s)) << "the window stays";
+  ASSERT_TRUE(fs::exists(program.folder() / (kPair[0] + ".new"))) << "the save is over";
+  fs::remove(gate);
   const auto status = program.wait_exit(20s);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(*status, 0) << program.stderr_text();
