@@ -38,7 +38,12 @@ class SaveTest : public ProgramFixture {
       : ProgramFixture(std::move(server_args)) {
     program.set_env("LD_PRELOAD", SLOW_SYNC_LIBRARY);
     program.set_env("SLOW_SYNC_MS", "300");
+    program.set_env("SLOW_SYNC_GATE", gate.string());
   }
+
+  // While the gate is closed, every flush of a save waits.
+  void close_gate() const { testkit::write_file(gate.string(), ""); }
+  void open_gate() const { fs::remove(gate); }
 
   // Key 8, and the wait until the save has begun to write its new files.
   ::testing::AssertionResult begin_save() {
@@ -68,6 +73,8 @@ class SaveTest : public ProgramFixture {
     ASSERT_EQ(binary.size(), 287u);
     EXPECT_EQ(float_at(binary, 256), 900.0f);
   }
+
+  const fs::path gate = program.folder() / "elsewhere" / "sync-gate";
 };
 
 TEST_F(SaveTest, ClosingTheWindowLetsTheSaveFinishThenEndsWithStatusZero) {
@@ -89,19 +96,17 @@ class CloseWithRedrawDueTest : public SaveTest, public ::testing::WithParamInter
  protected:
   CloseWithRedrawDueTest() {
     program.set_env("LD_PRELOAD", std::string(SLOW_SYNC_LIBRARY) + " " + WINDOW_HOLD_LIBRARY);
-    program.set_env("SLOW_SYNC_GATE", gate.string());
     program.set_env("WINDOW_HOLD_FILE", hold.string());
   }
 
-  // Files whose presence holds the save's flushes and the window thread.
-  const fs::path gate = program.folder() / "elsewhere" / "sync-gate";
+  // While it exists, the window thread stops with its redraw timer due.
   const fs::path hold = program.folder() / "elsewhere" / "window-hold";
 };
 
 TEST_P(CloseWithRedrawDueTest, LetsTheSaveFinishThenEndsWithStatusZero) {
   ASSERT_TRUE(start_at_main_screen("hero"));
   for (int i = 0; i < GetParam(); ++i) client->press(XK_Return, {XK_Alt_L});
-  testkit::write_file(gate.string(), "");
+  close_gate();
   ASSERT_TRUE(begin_save());
   // The window thread stops with its redraw timer due; the key and the close
   // request reach the program meanwhile (the second round trip lets the
@@ -116,7 +121,7 @@ TEST_P(CloseWithRedrawDueTest, LetsTheSaveFinishThenEndsWithStatusZero) {
   fs::remove(hold);
   ASSERT_TRUE(wait_until([&] { return !client->exists(window); }, 20s)) << "the window stays";
   ASSERT_TRUE(fs::exists(program.folder() / (kPair[0] + ".new"))) << "the save is over";
-  fs::remove(gate);
+  open_gate();
   const auto status = program.wait_exit(20s);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(*status, 0) << program.stderr_text();
@@ -222,24 +227,34 @@ class TwoCopiesTest : public SaveTest {
   ::testing::AssertionResult second_reaches(const std::function<bool(const Page&)>& done,
                                             std::vector<std::string>* boxes) {
     Page last;
+    std::string stuck;
     const bool reached = wait_until(
         [&] {
           const auto open = client->windows_titled("Unhandled Error #");
           if (!open.empty()) {
             boxes->push_back(client->title(open.front()));
-            use(open.front());
-            client->type("y");
-            wait_until([&] { return client->windows_titled("Unhandled Error #").empty(); }, 5s);
-            use(second_window);
-            return false;
+            if (!answer_yes(open.front())) stuck = boxes->back();
+            return !stuck.empty();
           }
           const auto page = client->read_page(second_window);
           if (page) last = *page;
           return page && done(*page);
         },
         30s);
-    if (reached) return ::testing::AssertionSuccess();
+    if (reached && stuck.empty()) return ::testing::AssertionSuccess();
+    if (!stuck.empty()) return ::testing::AssertionFailure() << "the box stays: " << stuck;
     return ::testing::AssertionFailure() << "second page:\n" << last.text();
+  }
+
+  // Yes to a box once it is shown (a key sent before would go elsewhere),
+  // and the wait until it is gone; false when it stays.
+  bool answer_yes(Window box) {
+    if (!wait_until([&] { return client->viewable(box); }, 20s)) return false;
+    use(box);
+    client->type("y");
+    const bool gone = wait_until([&] { return !client->exists(box); }, 20s);
+    use(second_window);
+    return gone;
   }
 
   // Buys an elixir in the first copy, back to its main screen.
@@ -266,13 +281,16 @@ TEST_F(TwoCopiesTest, AStartDuringASaveWaitsThenLoadsTheNewPair) {
   ASSERT_TRUE(start_at_main_screen("hero"));
   ASSERT_TRUE(buy_elixir());
   const PairView saved{900 - 35, 1};
+  close_gate();
   ASSERT_TRUE(begin_save());
   ASSERT_TRUE(start_second());
   client->type("hero\r");
+  open_gate();
+  // The first copy's message is read while it shows, the second copy waiting
+  // for the files or already past them.
+  EXPECT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }));
   std::vector<std::string> boxes;
   ASSERT_TRUE(second_reaches(on_main_screen, &boxes));
-  use(window);
-  EXPECT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }));
   EXPECT_EQ(pair_view(), saved);
   EXPECT_EQ(save_folder(), kPair);
   use(second_window);
@@ -284,11 +302,10 @@ TEST_F(TwoCopiesTest, AStartDuringASaveWaitsThenLoadsTheNewPair) {
   for (const std::string& box : boxes) EXPECT_EQ(box, "Unhandled Error #70");
 }
 
-// The second copy saves while the first one's save is slow to flush: it
+// The second copy saves while the first one's save is held at a flush: it
 // gives up after its wait with a box and "game not saved!", touching none of
 // the first one's files, and the first one's save ends whole.
 TEST_F(TwoCopiesTest, ASaveDuringALongSaveGivesUpAndTouchesNothing) {
-  program.set_env("SLOW_SYNC_MS", "1500");
   ASSERT_TRUE(start_at_main_screen("hero"));
   ASSERT_TRUE(start_second());
   client->type("hero\r");
@@ -296,13 +313,14 @@ TEST_F(TwoCopiesTest, ASaveDuringALongSaveGivesUpAndTouchesNothing) {
   ASSERT_TRUE(second_reaches(on_main_screen, &boxes));
   EXPECT_EQ(boxes, std::vector<std::string>{});
   ASSERT_TRUE(buy_elixir());
+  close_gate();
   ASSERT_TRUE(begin_save());
   use(second_window);
   client->type("8");
   ASSERT_TRUE(
       second_reaches([](const Page& p) { return shows_row(p, "game not saved!"); }, &boxes));
   EXPECT_EQ(boxes, std::vector<std::string>{"Unhandled Error #70"});
-  use(window);
+  open_gate();
   EXPECT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }, 30s));
   EXPECT_EQ(pair_view(), (PairView{900 - 35, 1}));
   EXPECT_EQ(save_folder(), kPair);

@@ -320,6 +320,11 @@ bool Client::exists(Window w) {
   return XGetWindowAttributes(display_, w, &a) != 0;
 }
 
+bool Client::viewable(Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable;
+}
+
 std::pair<int, int> Client::size(Window w) {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(display_, w, &a)) return {0, 0};
