@@ -148,8 +148,11 @@ TEST_F(SaveTest, LosingTheXServerLetsTheSaveFinishThenEndsWithStatusOne) {
 // into the save than the round before; the next start must find one whole
 // pair, the one before the round or the one after it, and nothing else.
 TEST_F(SaveTest, KilledAtAnyMomentOfASaveTheNextStartLoadsOneWholePair) {
+  // The first round is killed while the save's first flush waits at the
+  // gate, the last one once the save is over: each way is seen for sure.
+  constexpr milliseconds kAtGate{-1}, kOver{-2};
   const std::vector<std::pair<const char*, milliseconds>> rounds{
-      {"q", 0ms}, {"w", 450ms}, {"e", 1000ms}, {"r", 1300ms}, {"t", 1550ms}, {"y", 3000ms}};
+      {"q", kAtGate}, {"w", 450ms}, {"e", 1000ms}, {"r", 1300ms}, {"t", 1550ms}, {"y", kOver}};
   ASSERT_TRUE(start_at_main_screen("hero"));
   int old_seen = 0, new_seen = 0;
   for (const auto& [slot, delay] : rounds) {
@@ -164,15 +167,23 @@ TEST_F(SaveTest, KilledAtAnyMomentOfASaveTheNextStartLoadsOneWholePair) {
     ASSERT_TRUE(reaches(on_shop_screen));
     client->type(" ");
     ASSERT_TRUE(reaches(on_main_screen));
+    if (delay == kAtGate) close_gate();
     ASSERT_TRUE(begin_save());
-    std::this_thread::sleep_for(delay);
+    if (delay == kOver) {
+      ASSERT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }));
+    } else if (delay > 0ms) {
+      std::this_thread::sleep_for(delay);
+    }
     program.signal(SIGKILL);
     ASSERT_EQ(program.wait_exit(10s), -SIGKILL);
+    open_gate();
     const std::vector<std::string> left = save_folder();
     std::string names;
     for (const std::string& name : left) names += " [" + name + "]";
-    std::printf("killed %lld ms into the save:%s\n", static_cast<long long>(delay.count()),
-                names.c_str());
+    const std::string when = delay == kAtGate ? "at the first flush"
+                             : delay == kOver ? "after the save"
+                                              : std::to_string(delay.count()) + " ms into the save";
+    std::printf("killed %s:%s\n", when.c_str(), names.c_str());
 
     ASSERT_TRUE(start_at_main_screen("hero"));
     const PairView after = pair_view();
