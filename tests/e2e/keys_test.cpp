@@ -230,7 +230,7 @@ class KeysTest : public ServerFixture {
           });
           return rt->control.suspended();
         },
-        2000ms);
+        20s);
     while (const auto entry = rt->keys.pop()) outcome.entries.push_back(*entry);
     outcome.closes = rt->control.close_requested();
     if (!marked) return std::nullopt;

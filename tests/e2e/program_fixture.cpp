@@ -79,6 +79,12 @@ void ServerFixture::SetUp() {
 }
 
 ::testing::AssertionResult ProgramFixture::start_program() {
+  // The window of a run before goes with the program's connection, and the
+  // new one may take its id: the server must have let the old one go.
+  if (window != 0 && !wait_until([&] { return !client->exists(window); }, 20s)) {
+    return ::testing::AssertionFailure() << "the window of the run before stays";
+  }
+  window = 0;
   program.start();
   const auto w = client->find_window("Untitled", 30s);
   if (!w) return ::testing::AssertionFailure() << "no window; stderr: " << program.stderr_text();

@@ -1,13 +1,10 @@
 // A save under stress in the real program: the window closed, the X server
 // lost, or the process killed while the save flushes its files. Flushing is
-// slowed by a preloaded library so that the test can act in the middle.
+// slowed or held by a preloaded library so that the test can act in the middle.
 #include "tests/e2e/program_fixture.h"
 
 #include <signal.h>
-#include <sys/syscall.h>
 
-#include <fstream>
-#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -41,7 +38,12 @@ class SaveTest : public ProgramFixture {
       : ProgramFixture(std::move(server_args)) {
     program.set_env("LD_PRELOAD", SLOW_SYNC_LIBRARY);
     program.set_env("SLOW_SYNC_MS", "300");
+    program.set_env("SLOW_SYNC_GATE", gate.string());
   }
+
+  // While the gate is closed, every flush of a save waits.
+  void close_gate() const { testkit::write_file(gate.string(), ""); }
+  void open_gate() const { fs::remove(gate); }
 
   // Key 8, and the wait until the save has begun to write its new files.
   ::testing::AssertionResult begin_save() {
@@ -71,6 +73,8 @@ class SaveTest : public ProgramFixture {
     ASSERT_EQ(binary.size(), 287u);
     EXPECT_EQ(float_at(binary, 256), 900.0f);
   }
+
+  const fs::path gate = program.folder() / "elsewhere" / "sync-gate";
 };
 
 TEST_F(SaveTest, ClosingTheWindowLetsTheSaveFinishThenEndsWithStatusZero) {
@@ -90,54 +94,34 @@ TEST_F(SaveTest, ClosingTheWindowLetsTheSaveFinishThenEndsWithStatusZero) {
 // the window, from a full-screen view it only asks for the present.
 class CloseWithRedrawDueTest : public SaveTest, public ::testing::WithParamInterface<int> {
  protected:
-  // Stops the program at a moment its window thread waits in freeglut's
-  // select() for the next event or timer, so that whatever is queued while it
-  // is stopped is handled in one pass of the event loop on resuming. Nullopt
-  // when the thread's system call cannot be read; false when no stop landed.
-  std::optional<bool> stop_while_window_thread_waits() {
-    const fs::path task =
-        fs::path("/proc") / std::to_string(program.pid()) / "task" / std::to_string(program.pid());
-    const auto stopped = [&] {
-      const std::string stat = testkit::read_file((task / "stat").string());
-      const auto end = stat.rfind(')');
-      return end != std::string::npos && stat.compare(end, 3, ") T") == 0;
-    };
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      program.signal(SIGSTOP);
-      for (int ms = 0; !stopped(); ++ms) {
-        if (ms == 2000) return false;
-        std::this_thread::sleep_for(1ms);
-      }
-      long call = -1;
-      if (!(std::ifstream(task / "syscall") >> call)) {
-        program.signal(SIGCONT);
-        return std::nullopt;
-      }
-      bool waits = call == SYS_pselect6;
-#ifdef SYS_select
-      waits = waits || call == SYS_select;
-#endif
-      if (waits) return true;
-      program.signal(SIGCONT);
-      std::this_thread::sleep_for(milliseconds(3 + attempt % 7));  // time to go on
-    }
-    return false;
+  CloseWithRedrawDueTest() {
+    program.set_env("LD_PRELOAD", std::string(SLOW_SYNC_LIBRARY) + " " + WINDOW_HOLD_LIBRARY);
+    program.set_env("WINDOW_HOLD_FILE", hold.string());
   }
+
+  // While it exists, the window thread stops with its redraw timer due.
+  const fs::path hold = program.folder() / "elsewhere" / "window-hold";
 };
 
 TEST_P(CloseWithRedrawDueTest, LetsTheSaveFinishThenEndsWithStatusZero) {
   ASSERT_TRUE(start_at_main_screen("hero"));
   for (int i = 0; i < GetParam(); ++i) client->press(XK_Return, {XK_Alt_L});
+  close_gate();
   ASSERT_TRUE(begin_save());
-  const std::optional<bool> stopped = stop_while_window_thread_waits();
-  if (!stopped) GTEST_SKIP() << "the window thread's system call cannot be read from /proc";
-  ASSERT_TRUE(*stopped) << "the program never stopped while its window thread waited";
-  ASSERT_TRUE(fs::exists(program.folder() / (kPair[0] + ".new"))) << "the save is over";
+  // The window thread stops with its redraw timer due; the key and the close
+  // request reach the program meanwhile (the second round trip lets the
+  // server send out what the first one queued for it).
+  testkit::write_file(hold.string(), "");
+  ASSERT_TRUE(wait_until([&] { return fs::exists(hold.string() + ".held"); }, 20s))
+      << "the window thread never stopped";
   client->press(XK_Return, {XK_Alt_L});
   client->request_close(window);
   XSync(client->display(), False);
-  std::this_thread::sleep_for(50ms);  // the 12 ms redraw timer falls due
-  program.signal(SIGCONT);
+  XSync(client->display(), False);
+  fs::remove(hold);
+  ASSERT_TRUE(wait_until([&] { return !client->exists(window); }, 20s)) << "the window stays";
+  ASSERT_TRUE(fs::exists(program.folder() / (kPair[0] + ".new"))) << "the save is over";
+  open_gate();
   const auto status = program.wait_exit(20s);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(*status, 0) << program.stderr_text();
@@ -164,8 +148,11 @@ TEST_F(SaveTest, LosingTheXServerLetsTheSaveFinishThenEndsWithStatusOne) {
 // into the save than the round before; the next start must find one whole
 // pair, the one before the round or the one after it, and nothing else.
 TEST_F(SaveTest, KilledAtAnyMomentOfASaveTheNextStartLoadsOneWholePair) {
+  // The first round is killed while the save's first flush waits at the
+  // gate, the last one once the save is over: each way is seen for sure.
+  constexpr milliseconds kAtGate{-1}, kOver{-2};
   const std::vector<std::pair<const char*, milliseconds>> rounds{
-      {"q", 0ms}, {"w", 450ms}, {"e", 1000ms}, {"r", 1300ms}, {"t", 1550ms}, {"y", 3000ms}};
+      {"q", kAtGate}, {"w", 450ms}, {"e", 1000ms}, {"r", 1300ms}, {"t", 1550ms}, {"y", kOver}};
   ASSERT_TRUE(start_at_main_screen("hero"));
   int old_seen = 0, new_seen = 0;
   for (const auto& [slot, delay] : rounds) {
@@ -180,15 +167,23 @@ TEST_F(SaveTest, KilledAtAnyMomentOfASaveTheNextStartLoadsOneWholePair) {
     ASSERT_TRUE(reaches(on_shop_screen));
     client->type(" ");
     ASSERT_TRUE(reaches(on_main_screen));
+    if (delay == kAtGate) close_gate();
     ASSERT_TRUE(begin_save());
-    std::this_thread::sleep_for(delay);
+    if (delay == kOver) {
+      ASSERT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }));
+    } else if (delay > 0ms) {
+      std::this_thread::sleep_for(delay);
+    }
     program.signal(SIGKILL);
     ASSERT_EQ(program.wait_exit(10s), -SIGKILL);
+    open_gate();
     const std::vector<std::string> left = save_folder();
     std::string names;
     for (const std::string& name : left) names += " [" + name + "]";
-    std::printf("killed %lld ms into the save:%s\n", static_cast<long long>(delay.count()),
-                names.c_str());
+    const std::string when = delay == kAtGate ? "at the first flush"
+                             : delay == kOver ? "after the save"
+                                              : std::to_string(delay.count()) + " ms into the save";
+    std::printf("killed %s:%s\n", when.c_str(), names.c_str());
 
     ASSERT_TRUE(start_at_main_screen("hero"));
     const PairView after = pair_view();
@@ -243,24 +238,34 @@ class TwoCopiesTest : public SaveTest {
   ::testing::AssertionResult second_reaches(const std::function<bool(const Page&)>& done,
                                             std::vector<std::string>* boxes) {
     Page last;
+    std::string stuck;
     const bool reached = wait_until(
         [&] {
           const auto open = client->windows_titled("Unhandled Error #");
           if (!open.empty()) {
             boxes->push_back(client->title(open.front()));
-            use(open.front());
-            client->type("y");
-            wait_until([&] { return client->windows_titled("Unhandled Error #").empty(); }, 5s);
-            use(second_window);
-            return false;
+            if (!answer_yes(open.front())) stuck = boxes->back();
+            return !stuck.empty();
           }
           const auto page = client->read_page(second_window);
           if (page) last = *page;
           return page && done(*page);
         },
         30s);
-    if (reached) return ::testing::AssertionSuccess();
+    if (reached && stuck.empty()) return ::testing::AssertionSuccess();
+    if (!stuck.empty()) return ::testing::AssertionFailure() << "the box stays: " << stuck;
     return ::testing::AssertionFailure() << "second page:\n" << last.text();
+  }
+
+  // Yes to a box once it is shown (a key sent before would go elsewhere),
+  // and the wait until it is gone; false when it stays.
+  bool answer_yes(Window box) {
+    if (!wait_until([&] { return client->viewable(box); }, 20s)) return false;
+    use(box);
+    client->type("y");
+    const bool gone = wait_until([&] { return !client->exists(box); }, 20s);
+    use(second_window);
+    return gone;
   }
 
   // Buys an elixir in the first copy, back to its main screen.
@@ -287,13 +292,16 @@ TEST_F(TwoCopiesTest, AStartDuringASaveWaitsThenLoadsTheNewPair) {
   ASSERT_TRUE(start_at_main_screen("hero"));
   ASSERT_TRUE(buy_elixir());
   const PairView saved{900 - 35, 1};
+  close_gate();
   ASSERT_TRUE(begin_save());
   ASSERT_TRUE(start_second());
   client->type("hero\r");
+  open_gate();
+  // The first copy's message is read while it shows, the second copy waiting
+  // for the files or already past them.
+  EXPECT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }));
   std::vector<std::string> boxes;
   ASSERT_TRUE(second_reaches(on_main_screen, &boxes));
-  use(window);
-  EXPECT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }));
   EXPECT_EQ(pair_view(), saved);
   EXPECT_EQ(save_folder(), kPair);
   use(second_window);
@@ -305,11 +313,10 @@ TEST_F(TwoCopiesTest, AStartDuringASaveWaitsThenLoadsTheNewPair) {
   for (const std::string& box : boxes) EXPECT_EQ(box, "Unhandled Error #70");
 }
 
-// The second copy saves while the first one's save is slow to flush: it
+// The second copy saves while the first one's save is held at a flush: it
 // gives up after its wait with a box and "game not saved!", touching none of
 // the first one's files, and the first one's save ends whole.
 TEST_F(TwoCopiesTest, ASaveDuringALongSaveGivesUpAndTouchesNothing) {
-  program.set_env("SLOW_SYNC_MS", "1500");
   ASSERT_TRUE(start_at_main_screen("hero"));
   ASSERT_TRUE(start_second());
   client->type("hero\r");
@@ -317,13 +324,14 @@ TEST_F(TwoCopiesTest, ASaveDuringALongSaveGivesUpAndTouchesNothing) {
   ASSERT_TRUE(second_reaches(on_main_screen, &boxes));
   EXPECT_EQ(boxes, std::vector<std::string>{});
   ASSERT_TRUE(buy_elixir());
+  close_gate();
   ASSERT_TRUE(begin_save());
   use(second_window);
   client->type("8");
   ASSERT_TRUE(
       second_reaches([](const Page& p) { return shows_row(p, "game not saved!"); }, &boxes));
   EXPECT_EQ(boxes, std::vector<std::string>{"Unhandled Error #70"});
-  use(window);
+  open_gate();
   EXPECT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }, 30s));
   EXPECT_EQ(pair_view(), (PairView{900 - 35, 1}));
   EXPECT_EQ(save_folder(), kPair);

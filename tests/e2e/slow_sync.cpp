@@ -1,6 +1,7 @@
 // Loaded into the program under test with LD_PRELOAD: every flush of a file
-// or folder below a test folder takes SLOW_SYNC_MS milliseconds longer, so
-// that a test can act while a save is flushing its files.
+// or folder below a test folder takes SLOW_SYNC_MS milliseconds longer, and
+// waits while the file named by SLOW_SYNC_GATE exists, so that a test can act
+// while a save is flushing its files.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -8,18 +9,27 @@
 #include <ctime>
 #include <string>
 
+namespace {
+
+void sleep_ms(long ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0) {}
+}
+
+}  // namespace
+
 extern "C" int fsync(int fd) {
   using Fsync = int (*)(int);
   static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
   const char* ms = std::getenv("SLOW_SYNC_MS");
+  const char* gate = std::getenv("SLOW_SYNC_GATE");
   char path[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
-  if (ms != nullptr && n > 0 &&
+  if (n > 0 &&
       std::string(path, static_cast<std::size_t>(n)).find("hellgate-e2e-") != std::string::npos) {
-    const long wait_ms = std::atol(ms);
-    timespec t{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0) {}
+    while (gate != nullptr && access(gate, F_OK) == 0) sleep_ms(1);
+    if (ms != nullptr) sleep_ms(std::atol(ms));
   }
   return real(fd);
 }

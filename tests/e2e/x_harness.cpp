@@ -315,6 +315,16 @@ std::optional<Window> Client::find_window(const std::string& title_text, millise
   return found;
 }
 
+bool Client::exists(Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(display_, w, &a) != 0;
+}
+
+bool Client::viewable(Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable;
+}
+
 std::pair<int, int> Client::size(Window w) {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(display_, w, &a)) return {0, 0};

@@ -104,6 +104,9 @@ class Client {
   // Top-level windows whose title starts with `prefix`.
   std::vector<Window> windows_titled(const std::string& prefix);
   std::string title(Window w);
+  // The window is still there (not destroyed); it is shown on the screen.
+  bool exists(Window w);
+  bool viewable(Window w);
   std::pair<int, int> size(Window w);
   // The page shown in the window's top-left 640 x 400 pixels.
   std::optional<Page> read_page(Window w);
