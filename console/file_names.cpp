@@ -28,7 +28,7 @@ std::string link_target(const std::string& name) {
     std::string next(buffer, static_cast<std::size_t>(n));
     if (next.front() != '/') {
       const std::string folder = folder_of(path);
-      if (!folder.empty()) next = (folder == "/" ? "" : folder) + "/" + next;
+      if (!folder.empty()) next.insert(0, folder == "/" ? "/" : folder + "/");
     }
     path = std::move(next);
   }

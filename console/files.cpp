@@ -155,6 +155,7 @@ bool FileTable::commit_pair(const std::vector<int>& numbers) {
     return false;
   }
   std::vector<int> fds;
+  fds.reserve(files.size());
   for (OpenFile& file : files) fds.push_back(std::exchange(file.fd, -1));
   const FilePair::Committed committed = held_->commit(fds);
   if (committed.error != 0) fail(committed.error);

@@ -50,6 +50,7 @@ class FakeOutput : public console::SoundOutput {
 
 std::vector<std::int16_t> left_channel(const std::vector<StereoFrame>& frames) {
   std::vector<std::int16_t> out;
+  out.reserve(frames.size());
   for (const StereoFrame& f : frames) out.push_back(f.left);
   return out;
 }
