@@ -38,7 +38,7 @@ struct Window {
       top_px = top;
       bottom_px = bottom;
       std::copy(frame + top * kRowBytes, frame + bottom * kRowBytes,
-                shown.begin() + top * kRowBytes);
+                shown.data() + top * kRowBytes);
     });
   }
 };
