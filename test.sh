@@ -2,8 +2,8 @@
 # Installs what is missing, checks the formatting, builds with warnings as
 # errors, and runs every test: the normal build (and its permission tests
 # again as an unprivileged user when run as root), the tests again under
-# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer, and
-# short fuzzing runs.
+# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer,
+# short fuzzing runs, and clang-tidy over every source the builds compile.
 set -uo pipefail
 cd "$(dirname "$0")"
 tools/install-deps || exit 1
@@ -73,7 +73,7 @@ if git ls-files '*.cpp' '*.h' | xargs clang-format --style=file --dry-run --Werr
 else
   head -n 40 build-test/format.log; failed=$((failed + 1)); status=1
 fi
-run_suite "tests" build-test/main
+run_suite "tests" build-test/main -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 [ "$(id -u)" -eq 0 ] && run_permission_tests build-test/main
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run_suite "tests under address and undefined-behaviour sanitizers" build-test/asan \
@@ -86,7 +86,8 @@ run_suite "tests under thread sanitizer" build-test/tsan \
 echo "== fuzzing"
 if CC=clang CXX=clang++ cmake -S . -B build-test/fuzz -DHELLGATE_FUZZ=ON -DHELLGATE_WERROR=ON \
     -DHELLGATE_BUILD_APP=OFF \
-    -DHELLGATE_BUILD_TESTS=OFF >build-test/fuzz.configure.log 2>&1 &&
+    -DHELLGATE_BUILD_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    >build-test/fuzz.configure.log 2>&1 &&
    cmake --build build-test/fuzz -j"$jobs" >build-test/fuzz.build.log 2>&1; then
   for target in line_entry number_text save_load marker; do
     corpus="$PWD/build-test/fuzz/corpus-$target"
@@ -102,6 +103,16 @@ if CC=clang CXX=clang++ cmake -S . -B build-test/fuzz -DHELLGATE_FUZZ=ON -DHELLG
   done
 else
   tail -n 40 build-test/fuzz.build.log; failed=$((failed + 1)); status=1
+fi
+
+# Static analysis: the checks in .clang-tidy over the sources of the normal
+# build and the fuzz targets; any finding fails.
+echo "== clang-tidy"
+if tools/tidy build-test/main build-test/fuzz -j"$jobs" >build-test/tidy.log 2>&1; then
+  echo "clang-tidy: no findings"
+  passed=$((passed + 1))
+else
+  head -n 60 build-test/tidy.log; failed=$((failed + 1)); status=1
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"

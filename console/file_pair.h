@@ -87,7 +87,7 @@ struct MarkedFile {
 // The marker in its current form (with the old content of every file).
 std::string encode_marker(const std::vector<MarkedFile>& files);
 // Either form; nothing when the bytes are not one whole marker.
-std::optional<std::vector<MarkedFile>> decode_marker(std::string_view bytes);
+std::optional<std::vector<MarkedFile>> decode_marker(std::string_view in);
 
 // ---- settling, decided from what is found ---------------------------------------
 

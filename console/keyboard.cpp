@@ -140,17 +140,24 @@ KeyEvent map_back(KeyEvent event) {
   return event;
 }
 
+// The tables hold plain chars; a key's character is a byte.
+constexpr bool same_character(char in_table, std::uint8_t c) {
+  return static_cast<std::uint8_t>(in_table) == c;
+}
+
 std::optional<KeyEntry> translate_character(const KeyEvent& event) {
   const std::uint8_t c = event.character;
   if (c == 0) return std::nullopt;
   if (event.keypad) {
-    const auto* pad = std::find_if(std::begin(kKeypadKeys), std::end(kKeypadKeys),
-                                   [c](const KeypadKey& k) { return k.character == c; });
+    const auto* pad =
+        std::find_if(std::begin(kKeypadKeys), std::end(kKeypadKeys),
+                     [c](const KeypadKey& k) { return same_character(k.character, c); });
     if (pad != std::end(kKeypadKeys)) return KeyEntry{c, pad->scan_code};
   }
-  const auto* key =
-      std::find_if(std::begin(kCharacterKeys), std::end(kCharacterKeys),
-                   [c](const CharacterKey& k) { return k.plain == c || k.shifted == c; });
+  const auto* key = std::find_if(
+      std::begin(kCharacterKeys), std::end(kCharacterKeys), [c](const CharacterKey& k) {
+        return same_character(k.plain, c) || same_character(k.shifted, c);
+      });
   if (key == std::end(kCharacterKeys)) return KeyEntry{c, 0};
   if (event.alt) return ext(key->alt_code);
   if (event.ctrl) return entry_or_nothing(key->with_ctrl);

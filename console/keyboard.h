@@ -85,6 +85,6 @@ struct KeyDecision {
 //    modifier (Alt before Ctrl before Shift): a character key gives
 //    (character, its PC scan code or 0), an extended key (0, code); nothing
 //    when it gives none.
-KeyDecision decide_key_down(const KeyEvent& event, bool suspended);
+KeyDecision decide_key_down(const KeyEvent& original, bool suspended);
 
 }  // namespace console

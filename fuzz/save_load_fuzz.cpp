@@ -16,7 +16,8 @@
 namespace {
 
 void write(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 }  // namespace

@@ -393,7 +393,7 @@ TEST(SaveCalls, FlushMarkRenameFlushTidy) {
   ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
   FaultFileSystem recorder;
   ASSERT_EQ(save(hero(55, "GOLD PLATE"), &recorder).message, "game saved!");
-  const std::string a = kPairFiles[0], b = kPairFiles[1];
+  const std::string &a = kPairFiles[0], &b = kPairFiles[1];
   std::vector<std::string> order;
   for (const std::string& call : recorder.calls()) {
     if (call.starts_with("sync") || call.starts_with("rename") || call.starts_with("link") ||
@@ -770,6 +770,7 @@ Content content_of(const std::string& bytes) { return {bytes.size(), console::ch
 // The marker of a save from `old_pair` to `new_pair`, in either form.
 std::string marker_for(const Pair& old_pair, const Pair& new_pair, bool first_form) {
   std::vector<MarkedFile> files;
+  files.reserve(2);
   const std::string* olds[] = {&old_pair.first, &old_pair.second};
   const std::string* news[] = {&new_pair.first, &new_pair.second};
   for (int i = 0; i < 2; ++i) {
@@ -794,7 +795,7 @@ TEST(LeftBehind, SettledAtTheNextStartAndBeforeTheNextSave) {
   const auto link = [](const std::string& from, const std::string& to) {
     ASSERT_EQ(::link(from.c_str(), to.c_str()), 0);
   };
-  const std::string a = kPairFiles[0], b = kPairFiles[1];
+  const std::string &a = kPairFiles[0], &b = kPairFiles[1];
   const LeftBehind cases[] = {
       {"a backup whose removal failed, with its marker",
        [&](const Pair& o, const Pair& n) {

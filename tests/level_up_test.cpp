@@ -65,8 +65,8 @@ TEST(LevelUp, LevelsReachedInOneVisit) {
     set_start(d.state.player, c.start);
     d.start_at({game::level_up});
     std::vector<std::string> expected = c.lines;
-    expected.push_back("press any key to continue");
-    expected.push_back("");
+    expected.emplace_back("press any key to continue");
+    expected.emplace_back("");
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(d.row_trimmed(static_cast<int>(i) + 1), expected[i]) << "row " << i + 1;
     }

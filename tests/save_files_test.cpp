@@ -71,7 +71,8 @@ struct SaveFileSteps {
     steps.push_back(console::step_number(game::kSourceFiles, file, line_of(file, statement)));
     return *this;
   }
-  SaveFileSteps& add_loop(const char* head, int passes, std::vector<const char*> statements) {
+  SaveFileSteps& add_loop(const char* head, int passes,
+                          const std::vector<const char*>& statements) {
     const console::Runtime::Loc loop{file.c_str(), line_of(file, head)};
     for (int pass = 0; pass < passes; ++pass) {
       for (const char* statement : statements) {

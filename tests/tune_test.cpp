@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <deque>
 
 #include "console/runtime.h"
@@ -50,6 +51,7 @@ class FakeOutput : public console::SoundOutput {
 
 std::vector<std::int16_t> left_channel(const std::vector<StereoFrame>& frames) {
   std::vector<std::int16_t> out;
+  out.reserve(frames.size());
   for (const StereoFrame& f : frames) out.push_back(f.left);
   return out;
 }
@@ -130,8 +132,7 @@ TEST(Tone, NotesOfTheGameTune) {
     for (std::size_t i = 1; i < tone.size(); ++i) {
       crossings += tone[i].left > 0 && tone[i - 1].left <= 0;
     }
-    EXPECT_EQ(crossings, static_cast<int>(n.frequency_hz * tone.size() / 44100.0 + 0.5))
-        << n.letter;
+    EXPECT_EQ(crossings, std::lround(n.frequency_hz * tone.size() / 44100.0)) << n.letter;
   }
   const auto a = console::tone_samples(1760.0, 0.4375, 0.5);
   const std::vector<std::int16_t> start = {0, 2615, 5230, 7846, 10461, 13077};

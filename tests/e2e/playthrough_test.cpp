@@ -233,7 +233,7 @@ class Player {
     EXPECT_TRUE(reach(on_main_screen));
     press("7");
     EXPECT_TRUE(reach(on_stats_screen));
-    const std::string s = stats_of(page_);
+    std::string s = stats_of(page_);
     press(kSkip);
     EXPECT_TRUE(reach(on_main_screen));
     return s;

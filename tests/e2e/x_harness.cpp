@@ -70,6 +70,7 @@ VirtualServer::VirtualServer(std::vector<std::string> extra_args) {
                                      "-nolisten", "tcp",        "-noreset"};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     execvp("Xvfb", argv.data());

@@ -2,6 +2,7 @@
 // The scripted driver with a game state: runs the whole game procedure, or
 // the game from any screen with a prepared state; error boxes number steps in
 // the game's source files.
+#include <utility>
 #include <vector>
 
 #include "game/screen_flow.h"
@@ -28,7 +29,7 @@ class GameDriver : public Driver {
   // As start_at, but the procedure ends when a screen hands control to one
   // of `stops`, which is not run; stopped_at() then names it.
   void start_until(game::Screen first, std::vector<game::Screen::Fn> stops) {
-    start([this, first, stops](console::Runtime& rt) {
+    start([this, first, stops = std::move(stops)](console::Runtime& rt) {
       game::Game g{state, rt};
       for (game::Screen s = first; s.run != nullptr; s = s.run(g)) {
         for (game::Screen::Fn stop : stops) {
