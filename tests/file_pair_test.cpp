@@ -434,7 +434,7 @@ std::size_t find_call(const std::vector<std::string>& calls, const std::string& 
 // The answer follows the files: when the pair that ends up in place is not
 // the new one, the save says "game not saved!".
 TEST(SaveAnswer, SaysNotSavedWheneverTheOldPairEndsInPlace) {
-  const std::string a = kPairFiles[0], b = kPairFiles[1];
+  const std::string& b = kPairFiles[1];
   const std::string second_rename = "rename " + b + ".new > " + b;
   const struct {
     const char* name;
@@ -914,7 +914,7 @@ TEST(LeftBehind, ABackupThatCouldNotBeRemovedNeverUndoesALaterSave) {
 // name is refused with the same box. Once it is taken away, the start loads
 // and saves go on.
 TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
-  const std::string a = kPairFiles[0], b = kPairFiles[1];
+  const std::string &a = kPairFiles[0], &b = kPairFiles[1];
   const Pair elsewhere{"another text\r\n", "another binary"};
   const auto marked_file = [](int i, const Pair& o, const Pair& n) {
     return MarkedFile{.target = kPairFiles[i],

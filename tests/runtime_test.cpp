@@ -130,8 +130,8 @@ TEST(ReadKey, SixteenKeysTypedWhileBusy) {
   d.buffer_keys("abcdefghijklmnop");
   ASSERT_TRUE(d.finished());
   std::vector<std::string> expected;
-  for (char c : std::string("abcdefghijklmno")) expected.push_back(std::string(1, c));
-  expected.push_back("");
+  for (char c : std::string("abcdefghijklmno")) expected.emplace_back(1, c);
+  expected.emplace_back("");
   EXPECT_EQ(keys, expected);
 }
 
