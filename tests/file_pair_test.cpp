@@ -25,6 +25,7 @@
 #include "tests/support/fault_file_system.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/game_driver.h"
+#include "tests/support/save_runs.h"
 
 namespace {
 
@@ -41,91 +42,7 @@ using testkit::GameDriver;
 using testkit::read_file;
 using testkit::TempFolder;
 using testkit::write_file;
-
-const std::vector<std::string> kPairFiles{"hero save a.dat", "hero save b.dat"};
-const std::string kLock = "hero save a.dat.lock";
-const std::string kMarker = "hero save a.dat.pair";
-
-using Pair = std::pair<std::string, std::string>;  // text file, binary file
-Pair read_pair() { return {read_file(kPairFiles[0]), read_file(kPairFiles[1])}; }
-void lay_pair(const Pair& pair) {
-  write_file(kPairFiles[0], pair.first);
-  write_file(kPairFiles[1], pair.second);
-}
-
-// The folder's names but the lock file, which a failed removal may leave
-// until the next start.
-std::vector<std::string> entries_but_lock() {
-  std::vector<std::string> names = folder_entries();
-  std::erase(names, kLock);
-  return names;
-}
-
-game::GameState hero(float gold, const std::string& armor) {
-  game::GameState s;
-  s.save_files = {"hero", kPairFiles[0], kPairFiles[1]};
-  s.player.level = 3;
-  s.player.max_hp = 900;
-  s.player.hp = 700;
-  s.player.gold = gold;
-  s.player.armor_name = armor;
-  s.portal[4].item_name = "POTION";
-  s.portal[4].item_code = "hp";
-  s.portal[4].item_power = 250;
-  return s;
-}
-
-struct SaveRun {
-  std::string message;  // "game saved!", "game not saved!" or nothing
-  std::vector<std::string> boxes;
-};
-
-// Runs the game until it hands over to the main screen: every error box
-// answered Yes, the time moved on whenever the game waits.
-SaveRun finish_save(GameDriver& d) {
-  SaveRun run;
-  for (int i = 0; i < 1000 && !d.finished(); ++i) {
-    if (auto box = d.open_box()) {
-      run.boxes.push_back(box->title);
-      d.answer_box(true);
-    } else {
-      d.advance_ms(3000);
-    }
-  }
-  EXPECT_TRUE(d.finished());
-  for (const std::string& row : d.rows_trimmed()) {
-    if (row == "game saved!" || row == "game not saved!") run.message = row;
-  }
-  return run;
-}
-
-// Key "8" as the main screen dispatches it, up to the main screen again.
-SaveRun save(const game::GameState& state, console::FileSystem* fs) {
-  GameDriver d;
-  if (fs != nullptr) d.runtime().files().use_file_system(*fs);
-  d.state = state;
-  d.start_until({game::save_game}, {game::main_screen});
-  return finish_save(d);
-}
-
-// The next start with the save name: the state it loads, after its boxes.
-game::GameState next_start(std::vector<std::string>* boxes, const std::string& name = "hero") {
-  GameDriver d;
-  d.start_game();
-  d.type(name + "\r");
-  std::vector<std::string> seen;
-  for (int i = 0; i < 100 && d.row_trimmed(1) != "create 3 spells"; ++i) {
-    if (auto box = d.open_box()) {
-      seen.push_back(box->title);
-      d.answer_box(true);
-    } else {
-      d.advance_ms(3000);
-    }
-  }
-  EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
-  if (boxes != nullptr) *boxes = seen;
-  return d.state;
-}
+using namespace testkit::save_runs;
 
 // ---- one save, walked call by call ---------------------------------------------
 
@@ -304,20 +221,6 @@ TEST_P(SavePairWalk, StoppedAtEveryCall) {
   EXPECT_GT(new_seen, 0);
 }
 
-// Runs a copy of the program until its main screen, moving its clock on
-// and answering Yes while it waits for the files.
-void reach_main_screen(GameDriver& d) {
-  for (int i = 0; i < 1000 && d.row_trimmed(1) != "create 3 spells"; ++i) {
-    if (d.open_box()) {
-      EXPECT_EQ(d.open_box()->title, "Unhandled Error #70");
-      d.answer_box(true);
-    } else {
-      d.advance_ms(console::Runtime::kHoldRetryMs);
-    }
-  }
-  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
-}
-
 // Between any two calls of a save, a second copy of the program starts with
 // the same save name: it waits until the save is over, touching nothing,
 // then loads the pair the save announced (or it went first and loaded the
@@ -421,14 +324,6 @@ TEST(SaveCalls, FlushMarkRenameFlushTidy) {
                        "unlink " + kMarker,
                        "unlink " + kLock,
                    }));
-}
-
-// The index of the first call from `from` on that `match` picks.
-std::size_t find_call(const std::vector<std::string>& calls, const std::string& call,
-                      std::size_t from = 0) {
-  return static_cast<std::size_t>(
-      std::find(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end(), call) -
-      calls.begin());
 }
 
 // The answer follows the files: when the pair that ends up in place is not
@@ -600,19 +495,6 @@ TEST(SaveNames, EveryDerivedNameDiffersForEveryNameLength) {
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
   }
-}
-
-// A start with the save name, then a save with `gold`, neither with a box.
-void start_and_save(const std::string& name, float gold) {
-  GameDriver d;
-  d.start_game();
-  d.type(name + "\r");
-  EXPECT_TRUE(d.answer_all_boxes().empty());
-  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
-  d.state.player.gold = gold;
-  d.press('8');
-  EXPECT_TRUE(d.answer_all_boxes().empty());
-  EXPECT_EQ(d.row_trimmed(17), "game saved!");
 }
 
 // From long names to the longest the prompt takes: a new game, a save, a
