@@ -41,6 +41,7 @@ int transfer_error(int err) {
   switch (err) {
     case EACCES:
     case EPERM:
+    case EROFS:
     case EBADF: return kPermissionDenied;  // a direction the file was not opened for
     default: return kAccessError;
   }

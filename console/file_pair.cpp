@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <set>
 #include <utility>
 
@@ -21,14 +20,15 @@ constexpr std::string_view kBackupSuffix = ".old";
 constexpr std::string_view kMarkerSuffix = ".pair";
 constexpr std::string_view kMarkerNewSuffix = ".pair-new";
 constexpr std::string_view kLockSuffix = ".lock";
+// A backup that the marker does not vouch for goes to the first free one of
+// "<target>.kept", "<target>.kept-2", ... "<target>.kept-99".
+constexpr std::string_view kKeptSuffix = ".kept";
+constexpr int kMostKept = 99;
 
-// The first form recorded no old content; the parser skips either header
-// by the same length.
-constexpr std::string_view kFirstFormHeader = "hellgate file pair 1\n";
-constexpr std::string_view kMarkerHeader = "hellgate file pair 2\n";
-static_assert(kFirstFormHeader.size() == kMarkerHeader.size());
-constexpr std::string_view kMarkerEnd = "end\n";
-constexpr std::size_t kMaxMarkedFiles = 16;
+// What stands beside the files that the program cannot vouch for: a marker
+// that is not a whole one of these files, files that match neither the old
+// nor the new contents, a backup without a marker.
+constexpr int kUnvouched = kBadFileMode;
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 
@@ -40,46 +40,6 @@ Result<FileKind> kind_of(FileSystem& fs, const std::string& path) {
   if (!st.ok()) return {FileKind::none, st.error};
   const FileKind kind = st.value.kind == FileKind::folder ? FileKind::other : st.value.kind;
   return {kind, 0};
-}
-
-// ---- the marker's fields: a length, a colon, the bytes and a line end, so
-// that any byte of a name survives.
-
-void put_field(std::string& out, std::string_view field) {
-  out += std::to_string(field.size());
-  out += ':';
-  out += field;
-  out += '\n';
-}
-
-void put_number(std::string& out, std::uint64_t value, int base) {
-  char digits[24];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, base);
-  put_field(out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
-bool take_field(std::string_view& in, std::string& field) {
-  std::size_t length = 0;
-  const auto [end, ec] = std::from_chars(in.data(), in.data() + in.size(), length);
-  if (ec != std::errc{} || end == in.data() || end == in.data() + in.size() || *end != ':') {
-    return false;
-  }
-  const std::size_t start = static_cast<std::size_t>(end - in.data()) + 1;
-  if (in.size() - start < length + 1 || in[start + length] != '\n') return false;
-  field.assign(in.substr(start, length));
-  in.remove_prefix(start + length + 1);
-  return true;
-}
-
-bool take_number(std::string_view& in, std::uint64_t& value, int base) {
-  std::string field;
-  if (!take_field(in, field) || field.empty()) return false;
-  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value, base);
-  return ec == std::errc{} && end == field.data() + field.size();
-}
-
-bool take_content(std::string_view& in, Content& content) {
-  return take_number(in, content.size, 10) && take_number(in, content.sum, 16);
 }
 
 }  // namespace
@@ -114,124 +74,6 @@ Result<PairNames> pair_names(FileSystem& fs, const std::vector<std::string>& nam
   return {std::move(out), 0};
 }
 
-// ---- the marker --------------------------------------------------------------
-
-std::uint64_t checksum(std::string_view bytes, std::uint64_t start) {
-  std::uint64_t h = start;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
-std::string encode_marker(const std::vector<MarkedFile>& files) {
-  std::string out(kMarkerHeader);
-  put_number(out, files.size(), 10);
-  for (const MarkedFile& f : files) {
-    put_field(out, f.target);
-    put_field(out, f.new_file);
-    put_field(out, f.backup);
-    put_field(out, f.had_old ? "1" : "0");
-    put_number(out, f.new_content.size, 10);
-    put_number(out, f.new_content.sum, 16);
-    const Content old = f.old_content.value_or(Content{});
-    put_number(out, old.size, 10);
-    put_number(out, old.sum, 16);
-  }
-  out += kMarkerEnd;
-  return out;
-}
-
-std::optional<std::vector<MarkedFile>> decode_marker(std::string_view in) {
-  const bool first_form = in.starts_with(kFirstFormHeader);
-  if (!first_form && !in.starts_with(kMarkerHeader)) return std::nullopt;
-  in.remove_prefix(kMarkerHeader.size());
-  std::uint64_t count = 0;
-  if (!take_number(in, count, 10) || count == 0 || count > kMaxMarkedFiles) return std::nullopt;
-  std::vector<MarkedFile> files(count);
-  for (MarkedFile& f : files) {
-    std::string had_old;
-    if (!take_field(in, f.target) || !take_field(in, f.new_file) || !take_field(in, f.backup) ||
-        !take_field(in, had_old) || (had_old != "0" && had_old != "1") ||
-        !take_content(in, f.new_content)) {
-      return std::nullopt;
-    }
-    f.had_old = had_old == "1";
-    if (!first_form) {
-      Content old;
-      if (!take_content(in, old)) return std::nullopt;
-      f.old_content = old;
-    }
-  }
-  if (in != kMarkerEnd) return std::nullopt;
-  return files;
-}
-
-// ---- settling, decided from what is found ---------------------------------------
-
-PairPlan plan_settle(const std::vector<FileFacts>& facts, bool back) {
-  bool forward_ok = true, back_ok = true;
-  for (const FileFacts& f : facts) {
-    forward_ok = forward_ok && (f.target_new || f.new_file_new);
-    back_ok =
-        back_ok && (f.had_old ? f.target_old || f.backup_old : !f.target_present || f.target_new);
-  }
-  PairPlan plan;
-  if (forward_ok && !(back && back_ok)) {
-    plan.way = PairWay::forward;
-  } else if (back_ok) {
-    plan.way = PairWay::back;
-  } else {
-    return plan;  // stuck: nothing is touched
-  }
-  const bool forward = plan.way == PairWay::forward;
-  const int n = static_cast<int>(facts.size());
-  auto& act = plan.actions;
-
-  // The targets first, flushed before anything else goes: while the marker
-  // stands, a target can still be put right from its new file or backup.
-  if (!forward) {
-    for (int i = 0; i < n; ++i) {
-      if (facts[i].new_file_new) act.push_back({PairStep::remove_new_file, i});
-    }
-  }
-  bool moved = false;
-  for (int i = 0; i < n; ++i) {
-    const FileFacts& f = facts[i];
-    PairStep step = PairStep::remove_new_file;
-    if (forward && !f.target_new) {
-      step = PairStep::new_file_to_target;
-    } else if (forward && f.new_file_new) {
-      step = PairStep::remove_new_file;  // its content is in the target already
-    } else if (!forward && f.had_old && !f.target_old) {
-      step = PairStep::restore_backup;
-    } else if (!forward && !f.had_old && f.target_present) {
-      step = PairStep::remove_target;
-    } else {
-      continue;
-    }
-    act.push_back({step, i});
-    moved = moved || step != PairStep::remove_new_file;
-  }
-  if (moved) act.push_back({PairStep::sync_folders});
-
-  // Then the backups that are no longer needed, flushed before the marker
-  // goes, so that no backup ever outlives its marker.
-  bool dropped = false;
-  for (int i = 0; i < n; ++i) {
-    const FileFacts& f = facts[i];
-    const bool target_kept = forward || f.target_old;  // else the backup was renamed
-    if (f.had_old && f.backup_old && target_kept) {
-      act.push_back({PairStep::drop_backup, i});
-      dropped = true;
-    }
-  }
-  if (dropped) act.push_back({PairStep::sync_folders});
-  act.push_back({PairStep::remove_marker});
-  return plan;
-}
-
 // ---- the set of files ------------------------------------------------------------
 
 FilePair::FilePair(FileSystem& fs, PairNames names)
@@ -246,6 +88,31 @@ FilePair::~FilePair() {
 int FilePair::remove(const std::string& path) {
   const int error = fs_.unlink(path);
   return error == ENOENT ? 0 : error;
+}
+
+// Gives the file `from` the name `to` too (a hard link) or, on a file system
+// without hard links, moves it there; never over anything (EEXIST).
+Result<FilePair::Named> FilePair::second_name(const std::string& from, const std::string& to) {
+  const int linked = fs_.link(from, to);
+  if (linked == 0) return {Named::linked, 0};
+  if (linked != EPERM && linked != EOPNOTSUPP) return {Named::linked, linked};
+  const Result<FileKind> kind = kind_of(fs_, to);
+  if (!kind.ok()) return {Named::moved, kind.error};
+  if (kind.value != FileKind::none) return {Named::moved, EEXIST};
+  return {Named::moved, fs_.rename(from, to)};
+}
+
+// Moves `backup` to the first free kept name of `target`.
+int FilePair::keep(const std::string& backup, const std::string& target) {
+  for (int n = 1; n <= kMostKept; ++n) {
+    const std::string suffix =
+        n == 1 ? std::string(kKeptSuffix) : std::string(kKeptSuffix) + "-" + std::to_string(n);
+    const Result<Named> named = second_name(backup, beside(target, suffix));
+    if (named.error == EEXIST) continue;
+    if (!named.ok()) return named.error;
+    return named.value == Named::linked ? remove(backup) : 0;
+  }
+  return EEXIST;
 }
 
 // hold --------------------------------------------------------------------------
@@ -274,9 +141,7 @@ FilePair::Held FilePair::lock() {
     }
     Result<Fd> opened = fs_.open(name, kReadFlags | O_CREAT, 0666);
     if (!opened.ok()) {
-      if (!access_refused(opened.error)) {
-        return {Hold::refused, open_error(fs_, opened.error, name)};
-      }
+      if (!access_refused(opened.error)) return {Hold::refused, transfer_error(opened.error)};
       // Whether anything can be replaced is the folder's to say: where
       // nothing can, no other copy replaces the set either. Elsewhere the
       // lock file is another copy's, or someone else's.
@@ -336,7 +201,7 @@ int FilePair::settle() {
       const PairNames::File& f = names_.files[i];
       ours = m.target == f.target && m.new_file == f.new_file && m.backup == f.backup;
     }
-    if (!ours) return kAccessError;
+    if (!ours) return kUnvouched;
     const Settled settled = settle_marked(*marked, false);
     if (settled.error != 0) return settled.error;
   }
@@ -346,7 +211,8 @@ int FilePair::settle() {
 // New files of a commit that stopped before its marker was in place are
 // ours, and so is a marker that was being written: they go. A backup is
 // never left without its marker, so one found here is no file of ours and
-// stays, as does anything but a link under a derived name.
+// stays (whether the files beside it belong together cannot be told), as
+// does anything but a link under a derived name.
 int FilePair::clear_leftovers() {
   std::vector<std::string> ours{names_.marker_new,
                                 beside(names_.marker, kNewSuffix)};  // an earlier marker's new file
@@ -361,7 +227,8 @@ int FilePair::clear_leftovers() {
   for (const PairNames::File& f : names_.files) {
     const Result<FileKind> kind = kind_of(fs_, f.backup);
     if (!kind.ok()) return transfer_error(kind.error);
-    if (kind.value == FileKind::file || kind.value == FileKind::other) return kPermissionDenied;
+    if (kind.value == FileKind::file) return kUnvouched;
+    if (kind.value == FileKind::other) return kPermissionDenied;
     if (kind.value != FileKind::link) continue;
     if (const int error = remove(f.backup); error != 0) return transfer_error(error);
   }
@@ -401,21 +268,19 @@ Result<FileFacts> FilePair::facts_of(const MarkedFile& m) {
                                    std::pair{&m.backup, &backup}}) {
     if (const int error = look(*path, seen); error != 0) return {{}, error};
   }
-  FileFacts f;
-  f.had_old = m.had_old;
-  f.new_file_present = new_file.present;
-  f.new_file_new = new_file.content == m.new_content;
-  f.target_present = target.present;
-  f.target_new = target.content == m.new_content;
-  f.backup_present = backup.present;
+  FileFacts f{.had_old = m.had_old,
+              .new_file_new = new_file.content == m.new_content,
+              .target_present = target.present,
+              .target_new = target.content == m.new_content};
   if (m.old_content) {
     f.target_old = target.content == m.old_content;
-    f.backup_old = backup.content == m.old_content;
+    f.backup_old = m.had_old && backup.content == m.old_content;
   } else {
     // A marker of the first form knows no old content: what is not new is old.
     f.target_old = target.content && !f.target_new;
-    f.backup_old = backup.content.has_value();
+    f.backup_old = m.had_old && backup.content.has_value();
   }
+  f.backup_foreign = backup.content && !f.backup_old;
   return {f, 0};
 }
 
@@ -427,7 +292,7 @@ FilePair::Settled FilePair::settle_marked(const std::vector<MarkedFile>& marked,
     facts.push_back(f.value);
   }
   const PairPlan plan = plan_settle(facts, back);
-  if (plan.way == PairWay::stuck) return {PairWay::stuck, kAccessError};
+  if (plan.way == PairWay::stuck) return {PairWay::stuck, kUnvouched};
   for (const PairAction& a : plan.actions) {
     const MarkedFile* m = a.file >= 0 ? &marked[static_cast<std::size_t>(a.file)] : nullptr;
     int error = 0;
@@ -437,6 +302,7 @@ FilePair::Settled FilePair::settle_marked(const std::vector<MarkedFile>& marked,
       case PairStep::restore_backup: error = fs_.rename(m->backup, m->target); break;
       case PairStep::remove_target: error = remove(m->target); break;
       case PairStep::drop_backup: error = remove(m->backup); break;
+      case PairStep::keep_backup: error = keep(m->backup, m->target); break;
       case PairStep::sync_folders: error = sync_target_folders(); break;
       case PairStep::remove_marker: error = remove(names_.marker); break;
     }
@@ -576,13 +442,7 @@ FilePair::Committed FilePair::commit() {
   // never over anything.
   for (const MarkedFile& m : marked) {
     if (!m.had_old) continue;
-    const int linked = fs_.link(m.target, m.backup);
-    if (linked == 0) continue;
-    if (linked != EPERM && linked != EOPNOTSUPP) return take_back(linked);
-    const Result<FileKind> kind = kind_of(fs_, m.backup);
-    if (!kind.ok()) return take_back(kind.error);
-    if (kind.value != FileKind::none) return take_back(EEXIST);
-    if (const int e = fs_.rename(m.target, m.backup); e != 0) return take_back(e);
+    if (const int e = second_name(m.target, m.backup).error; e != 0) return take_back(e);
   }
   for (const MarkedFile& m : marked) {
     if (const int e = fs_.rename(m.new_file, m.target); e != 0) return take_back(e);

@@ -13,10 +13,14 @@
 //           marker settles the set later: forward when every new content is
 //           still to be had, else back to every old content, checked against
 //           the marker before it is put back.
-// Nothing that the marker and the names do not account for is ever removed:
-// a marker that cannot be read, or that names other files, stops the set
-// (error 75) until it is taken away; a foreign file under a derived name
-// stops it too (error 70).
+// Nothing that the marker and the names do not account for is ever removed.
+// A backup that is not the old content the marker records is kept under
+// "<target>.kept" (or "<target>.kept-2" and on). A marker that cannot be
+// read, or that names other files, files that match neither content, and a
+// backup without a marker stop the set (error 54) until they are taken away;
+// a folder or other special file under a derived name stops it too (error
+// 70). A failing call keeps its own error: 70 when access is refused, else
+// 75.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +29,8 @@
 #include <vector>
 
 #include "console/file_system.h"
+#include "console/pair_marker.h"
+#include "console/settle_plan.h"
 
 namespace console {
 
@@ -54,88 +60,6 @@ struct PairNames {
 };
 // The error (errno's) when a link among the names cannot be read.
 Result<PairNames> pair_names(FileSystem& fs, const std::vector<std::string>& names);
-
-// ---- the marker --------------------------------------------------------------
-
-// 64-bit FNV-1a, continued chunk by chunk from the last value.
-inline constexpr std::uint64_t kChecksumStart = 0xcbf29ce484222325ull;
-std::uint64_t checksum(std::string_view bytes, std::uint64_t start = kChecksumStart);
-
-struct Content {
-  std::uint64_t size = 0;
-  std::uint64_t sum = kChecksumStart;
-  void add(std::string_view chunk) {
-    size += chunk.size();
-    sum = checksum(chunk, sum);
-  }
-  bool operator==(const Content&) const = default;
-};
-
-struct MarkedFile {
-  std::string target;
-  std::string new_file;
-  std::string backup;
-  bool had_old = false;
-  Content new_content{};
-  // The old file's content (empty when there was none); none at all in a
-  // marker of the first form, which did not record it (its backups are
-  // taken as they are).
-  std::optional<Content> old_content{};
-  bool operator==(const MarkedFile&) const = default;
-};
-
-// The marker in its current form (with the old content of every file).
-std::string encode_marker(const std::vector<MarkedFile>& files);
-// Either form; nothing when the bytes are not one whole marker.
-std::optional<std::vector<MarkedFile>> decode_marker(std::string_view in);
-
-// ---- settling, decided from what is found ---------------------------------------
-
-// What is found of one marked file.
-struct FileFacts {
-  bool had_old = false;
-  bool new_file_present = false;
-  bool new_file_new = false;  // a plain file with the new content
-  bool target_present = false;
-  bool target_new = false;
-  bool target_old = false;  // a plain file with the old content
-  bool backup_present = false;
-  bool backup_old = false;
-};
-
-enum class PairStep {
-  remove_new_file,     // the new file: its content is in the target, or not wanted
-  new_file_to_target,  // rename the new file over the target
-  restore_backup,      // rename the backup over the target
-  remove_target,       // a target that did not exist before the commit
-  drop_backup,         // the backup: the target holds what is wanted
-  sync_folders,        // flush the targets' folders
-  remove_marker,
-};
-
-struct PairAction {
-  PairStep step;
-  int file = -1;  // -1 for the steps on every file or the marker
-  bool operator==(const PairAction&) const = default;
-};
-
-enum class PairWay {
-  forward,  // every file ends with its new content
-  back,     // every file ends as it was before the commit
-  stuck,    // neither can be had: nothing is touched
-};
-
-struct PairPlan {
-  PairWay way = PairWay::stuck;
-  std::vector<PairAction> actions;
-};
-
-// Forward when every new content can be had, unless `back` asks for the way
-// back (a commit that failed after its marker was in place) and it can be
-// had. Each way puts the targets right first and flushes them; then the
-// backups go and are flushed; the marker goes last. Files that match
-// neither content stay.
-PairPlan plan_settle(const std::vector<FileFacts>& facts, bool back);
 
 // ---- the set of files ------------------------------------------------------------
 
@@ -201,6 +125,9 @@ class FilePair {
     int error = 0;
   };
 
+  enum class Named { linked, moved };
+  Result<Named> second_name(const std::string& from, const std::string& to);
+  int keep(const std::string& backup, const std::string& target);
   Held lock();
   void unlock();
   int settle();

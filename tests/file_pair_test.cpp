@@ -25,18 +25,17 @@
 #include "tests/support/fault_file_system.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/game_driver.h"
+#include "tests/support/marker_forms.h"
 #include "tests/support/save_runs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using console::Content;
-using console::FileFacts;
 using console::MarkedFile;
-using console::PairAction;
-using console::PairStep;
-using console::PairWay;
+using testkit::content_of;
 using testkit::FaultFileSystem;
+using testkit::first_form_marker;
 using testkit::folder_entries;
 using testkit::GameDriver;
 using testkit::read_file;
@@ -632,23 +631,6 @@ TEST(StartWalk, EveryCallFailingOnceAfterASaveKilledBetweenItsRenames) {
 
 // ---- what was left beside the files --------------------------------------------------
 
-// A marker in the first form, as a save of the previous version wrote it.
-std::string first_form_marker(const std::vector<MarkedFile>& files) {
-  const auto field = [](const std::string& bytes) {
-    return std::to_string(bytes.size()) + ":" + bytes + "\n";
-  };
-  std::string out = "hellgate file pair 1\n" + field(std::to_string(files.size()));
-  for (const MarkedFile& f : files) {
-    char sum[17];
-    std::snprintf(sum, sizeof sum, "%llx", static_cast<unsigned long long>(f.new_content.sum));
-    out += field(f.target) + field(f.new_file) + field(f.backup) + field(f.had_old ? "1" : "0") +
-           field(std::to_string(f.new_content.size)) + field(sum);
-  }
-  return out + "end\n";
-}
-
-Content content_of(const std::string& bytes) { return {bytes.size(), console::checksum(bytes)}; }
-
 // The marker of a save from `old_pair` to `new_pair`, in either form.
 std::string marker_for(const Pair& old_pair, const Pair& new_pair, bool first_form) {
   std::vector<MarkedFile> files;
@@ -793,8 +775,10 @@ TEST(LeftBehind, ABackupThatCouldNotBeRemovedNeverUndoesALaterSave) {
 
 // What cannot be accounted for is kept. A start never loads past it: it
 // shows its box again after each Yes, and touches nothing; a save of that
-// name is refused with the same box. Once it is taken away, the start loads
-// and saves go on.
+// name is refused with the same box. The README's way out ends in one whole
+// save: what is no file under a save's name is moved away, and the start
+// loads the pair; where the game cannot vouch for the files, every file of
+// the save name goes into another folder, untouched, and a new game starts.
 TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
   const std::string &a = kPairFiles[0], &b = kPairFiles[1];
   const Pair elsewhere{"another text\r\n", "another binary"};
@@ -806,21 +790,20 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
                       .new_content = content_of(i == 0 ? n.first : n.second),
                       .old_content = content_of(i == 0 ? o.first : o.second)};
   };
+  const std::string unvouched = "Unhandled Error #54";
   const struct {
     const char* name;
     std::function<void(const Pair& old_pair)> lay;
     std::string box;
-    std::string in_the_way;  // removing it lets the start and the save go on
-    std::string settled;     // the start may take this away first
+    std::string in_the_way;  // moving it away lets the start go on; none: the save's files
   } cases[] = {
-      {"an empty marker", [](const Pair&) { write_file(kMarker, ""); }, "Unhandled Error #75",
-       kMarker, ""},
+      {"an empty marker", [](const Pair&) { write_file(kMarker, ""); }, unvouched, ""},
       {"a marker cut short",
-       [](const Pair& o) { write_file(kMarker, marker_for(o, o, false).substr(0, 60)); },
-       "Unhandled Error #75", kMarker, ""},
+       [](const Pair& o) { write_file(kMarker, marker_for(o, o, false).substr(0, 60)); }, unvouched,
+       ""},
       {"a marker of random bytes",
        [](const Pair&) { write_file(kMarker, std::string("\x8f\x01zq\xff\0\x13 random", 14)); },
-       "Unhandled Error #75", kMarker, ""},
+       unvouched, ""},
       {"a marker naming another folder's files",
        [](const Pair& o) {
          std::string bytes = marker_for(o, o, false);
@@ -828,7 +811,7 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
          bytes.replace(bytes.find(from), from.size(), "18:../hero save a.dat\n");
          write_file(kMarker, bytes);
        },
-       "Unhandled Error #75", kMarker, ""},
+       unvouched, ""},
       {"a marker naming another save's files",
        [](const Pair& o) {
          std::string bytes = marker_for(o, o, true);
@@ -837,38 +820,32 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
          }
          write_file(kMarker, bytes);
        },
-       "Unhandled Error #75", kMarker, ""},
+       unvouched, ""},
       {"a marker of the first file alone",
        [&](const Pair& o) {
          write_file(kMarker, console::encode_marker({marked_file(0, o, elsewhere)}));
        },
-       "Unhandled Error #75", kMarker, ""},
+       unvouched, ""},
       {"a marker of the pair and one file more",
        [&](const Pair& o) {
          write_file(kMarker, console::encode_marker({marked_file(0, o, elsewhere),
                                                      marked_file(1, o, elsewhere),
                                                      marked_file(1, o, elsewhere)}));
        },
-       "Unhandled Error #75", kMarker, ""},
+       unvouched, ""},
       {"a marker whose files hold neither content",
        [&](const Pair&) {
          write_file(kMarker, marker_for({"x", "y"}, {"z", "w"}, false));
          write_file(a + ".new", "not the new text");
        },
-       "Unhandled Error #75", kMarker, ""},
-      {"a backup that is not the old content its marker recorded",
-       [&](const Pair& o) {
-         write_file(kMarker, marker_for(o, elsewhere, false));
-         write_file(a + ".old", "someone's");
-       },
-       "Unhandled Error #70", a + ".old", kMarker},
+       unvouched, ""},
       {"a backup without a marker", [&](const Pair&) { write_file(b + ".old", "someone's"); },
-       "Unhandled Error #70", b + ".old", ""},
+       unvouched, ""},
       {"a folder under a new file's name", [&](const Pair&) { fs::create_directory(a + ".new"); },
-       "Unhandled Error #70", a + ".new", ""},
+       "Unhandled Error #70", a + ".new"},
       {"a named pipe under the marker's name",
        [](const Pair&) { ASSERT_EQ(::mkfifo(kMarker.c_str(), 0666), 0); }, "Unhandled Error #70",
-       kMarker, ""},
+       kMarker},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -876,27 +853,15 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
     ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
     const Pair old_pair = read_pair();
     c.lay(old_pair);
-    if (!c.settled.empty()) fs::remove(c.settled);
-    const std::vector<std::string> kept = folder_entries();
-    if (!c.settled.empty()) c.lay(old_pair);
-    const auto contents = [&] {
-      std::vector<std::string> bytes;
-      for (const std::string& name : folder_entries()) {
-        bytes.push_back(fs::is_regular_file(fs::symlink_status(name)) ? read_file(name) : "");
-      }
-      return bytes;
-    };
+    const std::map<std::string, std::string> kept = folder_files();
 
     GameDriver start;
     start.start_game();
     start.type("hero\r");
-    std::vector<std::string> kept_bytes;
     for (int box = 0; box < 3; ++box) {
       ASSERT_TRUE(start.open_box());
       EXPECT_EQ(start.open_box()->title, c.box);
-      EXPECT_EQ(folder_entries(), kept);
-      if (box == 0) kept_bytes = contents();
-      EXPECT_EQ(contents(), kept_bytes);
+      EXPECT_EQ(folder_files(), kept);
       start.answer_box(true);
     }
     EXPECT_NE(start.row_trimmed(1), "create 3 spells");
@@ -904,142 +869,27 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
     const SaveRun run = save(hero(55, "GOLD PLATE"), nullptr);
     EXPECT_EQ(run.message, "game not saved!");
     EXPECT_EQ(run.boxes, std::vector<std::string>{c.box});
-    EXPECT_EQ(folder_entries(), kept);
-    EXPECT_EQ(contents(), kept_bytes);
+    EXPECT_EQ(folder_files(), kept);
 
-    fs::remove_all(c.in_the_way);
+    if (c.in_the_way.empty()) {
+      move_save_files_away("away");
+    } else {
+      fs::rename(c.in_the_way, "away");
+    }
     ASSERT_TRUE(start.open_box());
     start.answer_box(true);
     reach_main_screen(start);
-    EXPECT_EQ(start.state.player.gold, 100);
-    EXPECT_EQ(folder_entries(), kPairFiles);
+    if (c.in_the_way.empty()) {
+      EXPECT_EQ(start.state.player.gold, 900);  // a new game
+      EXPECT_EQ(folder_files("away"), kept);
+    } else {
+      EXPECT_EQ(start.state.player.gold, 100);
+      EXPECT_EQ(folder_entries(), (std::vector<std::string>{"away", a, b}));
+    }
     EXPECT_EQ(save(hero(55, "GOLD PLATE"), nullptr).message, "game saved!");
     std::vector<std::string> boxes;
     EXPECT_EQ(next_start(&boxes).player.gold, 55);
     EXPECT_EQ(boxes, std::vector<std::string>{});
-  }
-}
-
-// ---- the marker and the settling plans -----------------------------------------------
-
-TEST(CommitMarker, RoundTripKeepsEveryByteAndRejectsAnythingNotWhole) {
-  const std::vector<MarkedFile> files{
-      {"a save a.dat",
-       "a save a.dat.new",
-       "a save a.dat.old",
-       true,
-       {1234, 0xfedcba9876543210ull},
-       Content{17, 99}},
-      {"../x\n:7:\r\n save b.dat", "y.new", "y.old", false, {0, 0}, Content{}}};
-  const std::string bytes = console::encode_marker(files);
-  EXPECT_EQ(console::decode_marker(bytes), files);
-  // The first form has no old contents.
-  std::vector<MarkedFile> first = files;
-  for (MarkedFile& f : first) f.old_content.reset();
-  EXPECT_EQ(console::decode_marker(first_form_marker(files)), first);
-  const struct {
-    const char* name;
-    std::string bytes;
-  } bad[] = {
-      {"empty", ""},
-      {"cut before the end line", bytes.substr(0, bytes.size() - 4)},
-      {"cut inside a name", bytes.substr(0, 40)},
-      {"a byte more", bytes + "x"},
-      {"another header", "x" + bytes.substr(1)},
-      {"no entries", "hellgate file pair 2\n1:0\nend\n"},
-      {"first form with old contents", "hellgate file pair 1" + bytes.substr(20)},
-  };
-  for (const auto& c : bad) EXPECT_EQ(console::decode_marker(c.bytes), std::nullopt) << c.name;
-}
-
-// What settling does, by what it finds of each of two files.
-TEST(CommitMarker, SettlingPlans) {
-  // had_old; new file: present, new; target: present, new, old; backup: present, old
-  const FileFacts staged{true, true, true, true, false, true, true, true};  // backup linked
-  const FileFacts renamed{true, false, false, true, true, false, true, true};
-  const FileFacts fresh_renamed{false, false, false, true, true, false, false, false};
-  const FileFacts fresh_staged{false, true, true, false, false, false, false, false};
-  const FileFacts untouched{true, false, false, true, false, true, false, false};  // new file gone
-  const FileFacts moved_aside{true, true, true, false, false, false, true, true};
-  const FileFacts bad_backup{true, false, false, true, true, false, true, false};
-  const FileFacts same_content{true, true, true, true, true, true, true, true};
-  const PairAction sync{PairStep::sync_folders}, marker{PairStep::remove_marker};
-  const auto step = [](PairStep s, int file) { return PairAction{s, file}; };
-  const struct {
-    const char* name;
-    std::vector<FileFacts> facts;
-    bool back;
-    PairWay way;
-    std::vector<PairAction> actions;
-  } cases[] = {
-      {"stopped before the renames: forward",
-       {staged, staged},
-       false,
-       PairWay::forward,
-       {step(PairStep::new_file_to_target, 0), step(PairStep::new_file_to_target, 1), sync,
-        step(PairStep::drop_backup, 0), step(PairStep::drop_backup, 1), sync, marker}},
-      {"stopped between the renames: forward",
-       {renamed, staged},
-       false,
-       PairWay::forward,
-       {step(PairStep::new_file_to_target, 1), sync, step(PairStep::drop_backup, 0),
-        step(PairStep::drop_backup, 1), sync, marker}},
-      {"stopped after the renames: only tidying",
-       {renamed, fresh_renamed},
-       false,
-       PairWay::forward,
-       {step(PairStep::drop_backup, 0), sync, marker}},
-      {"one new file lost: back",
-       {renamed, untouched},
-       false,
-       PairWay::back,
-       {step(PairStep::restore_backup, 0), sync, marker}},
-      {"a failed save between the renames: back",
-       {renamed, staged},
-       true,
-       PairWay::back,
-       {step(PairStep::remove_new_file, 1), step(PairStep::restore_backup, 0), sync,
-        step(PairStep::drop_backup, 1), sync, marker}},
-      {"back over a file that was new",
-       {fresh_renamed, staged},
-       true,
-       PairWay::back,
-       {step(PairStep::remove_new_file, 1), step(PairStep::remove_target, 0), sync,
-        step(PairStep::drop_backup, 1), sync, marker}},
-      {"back before a new file was renamed",
-       {fresh_staged, staged},
-       true,
-       PairWay::back,
-       {step(PairStep::remove_new_file, 0), step(PairStep::remove_new_file, 1),
-        step(PairStep::drop_backup, 1), sync, marker}},
-      {"old file moved aside instead of linked: back",
-       {moved_aside, staged},
-       true,
-       PairWay::back,
-       {step(PairStep::remove_new_file, 0), step(PairStep::remove_new_file, 1),
-        step(PairStep::restore_backup, 0), sync, step(PairStep::drop_backup, 1), sync, marker}},
-      {"a backup that is not the old file is never put back: forward instead",
-       {bad_backup, staged},
-       true,
-       PairWay::forward,
-       {step(PairStep::new_file_to_target, 1), sync, step(PairStep::drop_backup, 1), sync, marker}},
-      {"neither way can be had: nothing is touched",
-       {bad_backup, untouched},
-       false,
-       PairWay::stuck,
-       {}},
-      {"new content the same as the old: forward keeps the target",
-       {same_content, same_content},
-       false,
-       PairWay::forward,
-       {step(PairStep::remove_new_file, 0), step(PairStep::remove_new_file, 1),
-        step(PairStep::drop_backup, 0), step(PairStep::drop_backup, 1), sync, marker}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const console::PairPlan plan = console::plan_settle(c.facts, c.back);
-    EXPECT_EQ(plan.way, c.way);
-    EXPECT_EQ(plan.actions, c.actions);
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +139,29 @@ inline void start_and_save(const std::string& name, float gold) {
   d.press('8');
   EXPECT_TRUE(d.answer_all_boxes().empty());
   EXPECT_EQ(d.row_trimmed(17), "game saved!");
+}
+
+// The files in the current folder, by name, with their bytes ("" for what
+// is no plain file).
+inline std::map<std::string, std::string> folder_files(const std::string& folder = ".") {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : folder_entries(folder)) {
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    files[name] = std::filesystem::is_regular_file(std::filesystem::symlink_status(path))
+                      ? read_file(path)
+                      : "";
+  }
+  return files;
+}
+
+// The README's way out of a start that cannot vouch for what lies beside a
+// save, taken literally: every file whose name begins with "<name> save"
+// goes into another folder, `away`.
+inline void move_save_files_away(const std::string& away, const std::string& name = "hero") {
+  std::filesystem::create_directory(away);
+  for (const std::string& entry : folder_entries()) {
+    if (entry.starts_with(name + " save")) std::filesystem::rename(entry, away + "/" + entry);
+  }
 }
 
 }  // namespace testkit::save_runs
