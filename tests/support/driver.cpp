@@ -120,6 +120,8 @@ void Driver::close() {
   // What the window and the display thread do when the window closes.
   rt_.control.request_close();
   rt_.control.request_stop();
+  // A box left open by a failing test is answered No, so the game parks.
+  if (clock_.open_box()) clock_.answer_box(false);
   clock_.kick();
   if (thread_.joinable()) thread_.join();
 }

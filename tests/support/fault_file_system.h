@@ -41,6 +41,17 @@ class FaultFileSystem : public console::FileSystem {
     fail_match_ = std::move(match);
     fail_errno_ = err;
   }
+  // Every call whose record satisfies `match` fails with `err` until heal(),
+  // as a full disk or a read-only mount would, until someone clears it.
+  void fail_every(std::function<bool(const std::string&)> match, int err) {
+    std::lock_guard lock(mutex_);
+    condition_ = std::move(match);
+    condition_errno_ = err;
+  }
+  void heal() {
+    std::lock_guard lock(mutex_);
+    condition_ = nullptr;
+  }
   // The program dies at call k: neither it nor any later call happens.
   void stop_at(std::size_t k) {
     std::lock_guard lock(mutex_);
@@ -158,6 +169,7 @@ class FaultFileSystem : public console::FileSystem {
     calls_.push_back(call);
     if (stop_at_ && index >= *stop_at_) stopped_ = true;
     if (stopped_) return EIO;
+    if (condition_ && condition_(call)) return condition_errno_;
     const bool matched = fail_match_ && fail_match_(call);
     if (fail_at_.erase(index) != 0 || matched) {
       if (matched) fail_match_ = nullptr;
@@ -172,6 +184,8 @@ class FaultFileSystem : public console::FileSystem {
   std::set<std::size_t> fail_at_;
   std::function<bool(const std::string&)> fail_match_;
   int fail_errno_ = EIO;
+  std::function<bool(const std::string&)> condition_;
+  int condition_errno_ = EIO;
   std::optional<std::size_t> stop_at_;
   std::size_t before_at_ = 0;
   std::function<void()> before_;

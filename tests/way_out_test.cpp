@@ -1,0 +1,278 @@
+// The way out of a start that cannot go on. A save is killed at each of its
+// calls in turn; then something upsets what it left: the marker cut short
+// or filled with junk, the text backup changed, or every rename and unlink
+// of the next start failing as on a full disk, a read-only mount or a
+// failing device. The player then answers Yes and does what the README says
+// for the box shown. Every such start ends in one whole save: the one last
+// announced, or the new one where the killed save had put its marker in
+// place; or, where the game cannot vouch for the files, in a new game with
+// every file of the save name kept untouched in the folder the README names.
+// Never a mixed pair, and never a refusal that outlives its cause.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/runtime.h"
+#include "tests/support/fault_file_system.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/save_runs.h"
+
+namespace {
+
+using testkit::FaultFileSystem;
+using testkit::folder_entries;
+using testkit::GameDriver;
+using testkit::read_file;
+using testkit::TempFolder;
+using testkit::write_file;
+using namespace testkit::save_runs;
+
+const std::string kTextBackup = kPairFiles[0] + ".old";
+const std::string kTextKept = kPairFiles[0] + ".kept";
+const std::string kChanged = "changed by someone\r\n";
+
+enum class Upset { marker_cut, marker_junk, text_backup_changed, disk_full, read_only, failing };
+
+struct UpsetCase {
+  const char* name;
+  Upset upset;
+  int errno_value;  // the failing conditions: what every rename and unlink answers
+  const char* box;  // the box the condition shows
+};
+
+const UpsetCase kUpsets[] = {
+    {"the marker cut short", Upset::marker_cut, 0, "Unhandled Error #54"},
+    {"the marker filled with junk", Upset::marker_junk, 0, "Unhandled Error #54"},
+    {"the text backup changed", Upset::text_backup_changed, 0, ""},
+    {"a full disk", Upset::disk_full, ENOSPC, "Unhandled Error #75"},
+    {"a read-only mount", Upset::read_only, EROFS, "Unhandled Error #70"},
+    {"a failing device", Upset::failing, EIO, "Unhandled Error #75"},
+};
+
+// The files here but the lock file, which a start holds while it asks.
+std::map<std::string, std::string> files_but_lock() {
+  std::map<std::string, std::string> files = folder_files();
+  files.erase(kLock);
+  return files;
+}
+
+// What a start after the upset came to, following the README.
+struct WayOut {
+  bool upset = false;  // false: nothing there to upset (no marker, no backup)
+  std::vector<std::string> boxes;
+  bool moved_away = false;                  // the README's step for #54 was taken
+  std::map<std::string, std::string> left;  // the files the start found
+  std::map<std::string, std::string> away;  // what the README's step moved away
+  std::optional<std::string> kept;          // the text file kept aside by the start
+  game::GameState loaded;
+};
+
+class WayOutWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(save(old_state_, nullptr).message, "game saved!");
+    old_ = read_pair();
+    FaultFileSystem recorder;
+    ASSERT_EQ(save(new_state_, &recorder).message, "game saved!");
+    new_ = read_pair();
+    calls_ = recorder.calls();
+    marker_call_ = find_call(calls_, "rename " + kMarker + "-new > " + kMarker);
+    ASSERT_LT(marker_call_, calls_.size());
+  }
+
+  // In a new folder: the old pair, a save of the new state killed at call
+  // k, the upset; then a start that follows the README.
+  WayOut way_out(std::size_t k, const UpsetCase& u) const {
+    WayOut out;
+    TempFolder folder;
+    lay_pair(old_);
+    {
+      FaultFileSystem killed;
+      killed.stop_at(k);
+      save(new_state_, &killed);
+      EXPECT_TRUE(killed.stopped());
+    }
+    FaultFileSystem fs;
+    switch (u.upset) {
+      case Upset::marker_cut:
+        out.upset = std::filesystem::exists(kMarker);
+        if (out.upset) write_file(kMarker, read_file(kMarker).substr(0, 50));
+        break;
+      case Upset::marker_junk:
+        out.upset = std::filesystem::exists(kMarker);
+        if (out.upset) write_file(kMarker, "\x01junk\xff\n");
+        break;
+      case Upset::text_backup_changed:
+        // Written in place: a target still linked to its backup changes too.
+        out.upset = std::filesystem::exists(kTextBackup);
+        if (out.upset) std::ofstream(kTextBackup, std::ios::binary | std::ios::in) << kChanged;
+        break;
+      default:
+        out.upset = true;
+        fs.fail_every(
+            [](const std::string& call) {
+              return call.starts_with("rename ") || call.starts_with("unlink ");
+            },
+            u.errno_value);
+    }
+    out.left = files_but_lock();
+
+    GameDriver d;
+    d.runtime().files().use_file_system(fs);
+    d.start_game();
+    d.type("hero\r");
+    int seen = 0;
+    for (int i = 0; i < 200 && d.row_trimmed(1) != "create 3 spells"; ++i) {
+      const auto box = d.open_box();
+      if (!box) {
+        d.advance_ms(console::Runtime::kHoldRetryMs);
+        continue;
+      }
+      out.boxes.push_back(box->title);
+      // Shown again after every Yes until its cause is gone; the files stay
+      // as they were meanwhile.
+      if (++seen < 3) {
+        EXPECT_TRUE(files_but_lock() == out.left);
+      } else if (box->title == "Unhandled Error #54") {
+        move_save_files_away("away");
+        out.moved_away = true;
+      } else {
+        fs.heal();  // space freed, the mount made writable, the device mended
+      }
+      d.answer_box(true);
+    }
+    EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+    out.loaded = d.state;
+    if (std::filesystem::exists(kTextKept)) out.kept = read_file(kTextKept);
+
+    // Once the condition is cleared, saves and starts go on as usual.
+    fs.heal();
+    d.state.player.gold = 42;
+    d.press('8');
+    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+    EXPECT_EQ(d.row_trimmed(17), "game saved!");
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes).player.gold, 42);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    if (out.moved_away) out.away = folder_files("away");
+    return out;
+  }
+
+  // The start loaded one whole pair: the new one when the killed save had
+  // put its marker in place, else the old one.
+  void expect_whole(std::size_t k, const WayOut& out) const {
+    const bool new_expected = k > marker_call_;
+    const game::GameState& expected = new_expected ? new_state_ : old_state_;
+    EXPECT_EQ(out.loaded.player.gold, expected.player.gold);
+    EXPECT_EQ(out.loaded.player.armor_name, expected.player.armor_name);
+    EXPECT_EQ(out.loaded.portal[4].item_name, expected.portal[4].item_name);
+  }
+
+  TempFolder folder_;
+  const game::GameState old_state_ = hero(100, "LEATHER");
+  const game::GameState new_state_ = hero(55, "GOLD PLATE");
+  Pair old_, new_;
+  std::vector<std::string> calls_;
+  std::size_t marker_call_ = 0;
+};
+
+TEST_F(WayOutWalk, EveryKillThenEveryUpset) {
+  for (const UpsetCase& u : kUpsets) {
+    int upset_seen = 0;
+    int boxes_seen = 0;
+    for (std::size_t k = 0; k < calls_.size(); ++k) {
+      SCOPED_TRACE(std::string(u.name) + " after a kill at call " + std::to_string(k) + ": " +
+                   calls_[k]);
+      const WayOut out = way_out(k, u);
+      if (!out.upset) continue;
+      ++upset_seen;
+      boxes_seen += static_cast<int>(out.boxes.size());
+      for (const std::string& box : out.boxes) EXPECT_EQ(box, u.box);
+      if (out.moved_away) {
+        // Nothing loaded, nothing lost: a new game, every file kept as it was.
+        EXPECT_EQ(out.loaded.player.gold, 900);
+        EXPECT_TRUE(out.away == out.left);
+        continue;
+      }
+      expect_whole(k, out);
+      if (u.upset == Upset::text_backup_changed) {
+        ASSERT_TRUE(out.kept);
+        EXPECT_TRUE(out.kept->starts_with(kChanged));
+      } else {
+        EXPECT_FALSE(out.kept);
+      }
+    }
+    EXPECT_GT(upset_seen, 0);
+    // Each upset stops some start until its cause is gone, except the
+    // changed backup, which never does.
+    EXPECT_EQ(boxes_seen > 0, u.upset != Upset::text_backup_changed);
+  }
+}
+
+// The three ways a start once could not go on, as a player meets them.
+TEST_F(WayOutWalk, TheStartsThatOnceCouldNotGoOn) {
+  const std::string& a = kPairFiles[0];
+  const std::string& b = kPairFiles[1];
+  const std::size_t between_renames = find_call(calls_, "rename " + b + ".new > " + b);
+  const std::size_t after_backups = find_call(calls_, "rename " + a + ".new > " + a);
+  ASSERT_LT(between_renames, calls_.size());
+
+  // 1. Killed between its renames; every rename of the next start fails.
+  // The box names the condition; once it is cleared, Yes loads the new pair.
+  for (const UpsetCase& u : kUpsets) {
+    if (u.errno_value == 0) continue;
+    SCOPED_TRACE(u.name);
+    const WayOut out = way_out(between_renames, u);
+    EXPECT_EQ(out.boxes, std::vector<std::string>(3, u.box));
+    EXPECT_EQ(out.loaded.player.gold, 55);
+    EXPECT_EQ(out.loaded.player.armor_name, "GOLD PLATE");
+  }
+
+  // 2. Killed during its renames, and the marker cut short: #54 after every
+  // Yes; the README's step keeps every file, the new ones too, and starts
+  // anew.
+  {
+    const WayOut out = way_out(between_renames, kUpsets[0]);
+    EXPECT_EQ(out.boxes, std::vector<std::string>(3, "Unhandled Error #54"));
+    EXPECT_TRUE(out.moved_away);
+    EXPECT_EQ(out.left.at(a), new_.first);
+    EXPECT_EQ(out.left.at(b + ".new"), new_.second);
+    EXPECT_EQ(out.loaded.player.gold, 900);
+  }
+
+  // 3. Killed after its backups were made, then the old text file changed
+  // (the backup is a hard link to it): the new pair loads, and the changed
+  // file is kept under a name that nothing waits on.
+  {
+    TempFolder folder;
+    lay_pair(old_);
+    FaultFileSystem killed;
+    killed.stop_at(after_backups);
+    save(new_state_, &killed);
+    ASSERT_TRUE(killed.stopped());
+    std::ofstream(a, std::ios::binary | std::ios::in) << kChanged;
+    ASSERT_EQ(read_file(kTextBackup).substr(0, kChanged.size()), kChanged);
+    const std::string changed = read_file(kTextBackup);
+    for (int start = 0; start < 2; ++start) {
+      std::vector<std::string> boxes;
+      EXPECT_EQ(next_start(&boxes).player.gold, 55);
+      EXPECT_EQ(boxes, std::vector<std::string>{});
+      EXPECT_EQ(folder_entries(), (std::vector<std::string>{a, kTextKept, b}));
+      EXPECT_EQ(read_file(kTextKept), changed);
+      EXPECT_EQ(read_pair(), new_);
+    }
+    EXPECT_EQ(save(hero(42, "PLATE"), nullptr).message, "game saved!");
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes).player.gold, 42);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+  }
+}
+
+}  // namespace
