@@ -82,7 +82,7 @@ void FileTable::open_file(const std::string& name, FileMode mode, int number) {
 
 Hold FileTable::hold_files(const std::vector<std::string>& names) {
   std::lock_guard lock(mutex_);
-  held_.reset();
+  let_go_held();
   if (names.empty() || !std::all_of(names.begin(), names.end(), representable)) {
     fail(kFileNotFound);
     return Hold::refused;
@@ -101,6 +101,20 @@ Hold FileTable::hold_files(const std::vector<std::string>& names) {
 
 void FileTable::release_files() {
   std::lock_guard lock(mutex_);
+  let_go_held();
+}
+
+// The replacements' numbers belong to the hold that opened them: they are
+// freed with it, so nothing written through them reaches a later hold.
+void FileTable::let_go_held() {
+  for (auto it = files_.begin(); it != files_.end();) {
+    if (it->second.pair_slot < 0) {
+      ++it;
+      continue;
+    }
+    discard(it->second);
+    it = files_.erase(it);
+  }
   held_.reset();
 }
 

@@ -50,9 +50,10 @@ class FileTable {
   // another copy of the program holds it: try again later), then settles
   // whatever an earlier commit of the set left (FilePair::hold). Refused
   // (the error raised, nothing held) when that cannot be done or something
-  // stands in the way. Held until release_files().
+  // stands in the way. Held until release_files() or the next hold_files().
   Hold hold_files(const std::vector<std::string>& names);
-  // Lets the held set go (nothing when none is held).
+  // Lets the held set go (nothing when none is held), and with it the
+  // numbers of its replacements: a write through one then fails with 52.
   void release_files();
   // Like open_file for output or binary, for a file of the held set: every
   // write goes to a new file beside `name` (binary: starting as a copy of
@@ -106,6 +107,7 @@ class FileTable {
   };
 
   void fail(int n) { control_.raise_error(n); }
+  void let_go_held();
   OpenFile* file_for(int number, FileMode mode);
   int fd_of(const OpenFile& file) const;
   void discard(OpenFile& file);

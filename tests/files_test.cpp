@@ -429,4 +429,32 @@ TEST(FileTable, ReplacementThrownAwayByCloseAndCloseAll) {
   EXPECT_EQ(control.pending_error(), 0);
 }
 
+// A replacement's number belongs to the hold that opened it: once that hold
+// is let go (or a new hold taken), the number is free, and nothing written
+// through it reaches a later hold's commit.
+TEST(FileTable, ReplacementNumbersEndWithTheirHold) {
+  for (const bool release_first : {true, false}) {
+    SCOPED_TRACE(release_first ? "released, then held again" : "held again");
+    testkit::TempFolder folder;
+    RunControl control;
+    FileTable files(control);
+    write_file("t", "old\r\n");
+    ASSERT_EQ(files.hold_files({"t", "b"}), console::Hold::ready);
+    files.open_replacement("t", FileMode::output, 1);
+    if (release_first) files.release_files();
+    ASSERT_EQ(files.hold_files({"t", "b"}), console::Hold::ready);
+    files.open_replacement("t", FileMode::output, 2);
+    files.open_replacement("b", FileMode::binary, 3);
+    files.write_text_line(1, "through the earlier hold");
+    EXPECT_EQ(control.pending_error(), console::kBadFileNumber);
+    control.clear_error();
+    files.write_text_line(2, "new");
+    EXPECT_TRUE(files.commit_pair({2, 3}));
+    EXPECT_EQ(control.pending_error(), 0);
+    EXPECT_EQ(read_file("t"), "new\r\n");
+    files.release_files();
+    EXPECT_EQ(entries_except({"t", "b"}), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
