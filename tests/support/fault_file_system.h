@@ -1,8 +1,9 @@
 #pragma once
 // The real file system with faults on request: records every call but
-// close, can fail one of them, and can stop at one as if the program had
-// died there (from then on nothing reaches the files; descriptors close as
-// the operating system would close them).
+// close, can fail one of them or every one of a kind, can write a byte at a
+// time, and can stop at one as if the program had died there (from then on
+// nothing reaches the files; descriptors close as the operating system would
+// close them).
 #include <cerrno>
 #include <cstddef>
 #include <functional>
@@ -41,6 +42,17 @@ class FaultFileSystem : public console::FileSystem {
     fail_match_ = std::move(match);
     fail_errno_ = err;
   }
+  // Every call whose record satisfies `match` fails with `err`.
+  void fail_every(std::function<bool(const std::string&)> match, int err) {
+    std::lock_guard lock(mutex_);
+    fail_every_ = std::move(match);
+    fail_every_errno_ = err;
+  }
+  // Each write takes one byte at most, as a short write would.
+  void short_writes() {
+    std::lock_guard lock(mutex_);
+    short_writes_ = true;
+  }
   // The program dies at call k: neither it nor any later call happens.
   void stop_at(std::size_t k) {
     std::lock_guard lock(mutex_);
@@ -75,11 +87,11 @@ class FaultFileSystem : public console::FileSystem {
   }
   Result<std::size_t> write(int fd, const void* data, std::size_t size) override {
     if (const int error = pass("write " + name(fd)); error != 0) return {0, error};
-    return real().write(fd, data, size);
+    return real().write(fd, data, write_size(size));
   }
   Result<std::size_t> pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
     if (const int error = pass("write " + name(fd)); error != 0) return {0, error};
-    return real().pwrite(fd, data, size, offset);
+    return real().pwrite(fd, data, write_size(size), offset);
   }
   int fchmod(int fd, mode_t mode) override {
     return checked("chmod " + name(fd), [&] { return real().fchmod(fd, mode); });
@@ -139,6 +151,11 @@ class FaultFileSystem : public console::FileSystem {
     return it == names_.end() ? "fd " + std::to_string(fd) : it->second;
   }
 
+  std::size_t write_size(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    return short_writes_ && size > 1 ? 1 : size;
+  }
+
   template <typename Call>
   int checked(const std::string& call, Call real_call) {
     const int error = pass(call);
@@ -158,6 +175,7 @@ class FaultFileSystem : public console::FileSystem {
     calls_.push_back(call);
     if (stop_at_ && index >= *stop_at_) stopped_ = true;
     if (stopped_) return EIO;
+    if (fail_every_ && fail_every_(call)) return fail_every_errno_;
     const bool matched = fail_match_ && fail_match_(call);
     if (fail_at_.erase(index) != 0 || matched) {
       if (matched) fail_match_ = nullptr;
@@ -172,6 +190,9 @@ class FaultFileSystem : public console::FileSystem {
   std::set<std::size_t> fail_at_;
   std::function<bool(const std::string&)> fail_match_;
   int fail_errno_ = EIO;
+  std::function<bool(const std::string&)> fail_every_;
+  int fail_every_errno_ = EIO;
+  bool short_writes_ = false;
   std::optional<std::size_t> stop_at_;
   std::size_t before_at_ = 0;
   std::function<void()> before_;
