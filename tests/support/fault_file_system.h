@@ -1,8 +1,9 @@
 #pragma once
 // The real file system with faults on request: records every call but
-// close, can fail one of them, and can stop at one as if the program had
-// died there (from then on nothing reaches the files; descriptors close as
-// the operating system would close them).
+// close, can fail one of them or every one of a kind, can write a byte at a
+// time, and can stop at one as if the program had died there (from then on
+// nothing reaches the files; descriptors close as the operating system would
+// close them).
 #include <cerrno>
 #include <cstddef>
 #include <functional>
@@ -42,7 +43,7 @@ class FaultFileSystem : public console::FileSystem {
     fail_errno_ = err;
   }
   // Every call whose record satisfies `match` fails with `err` until heal(),
-  // as a full disk or a read-only mount would, until someone clears it.
+  // as on a full disk or a read-only mount until someone clears it.
   void fail_every(std::function<bool(const std::string&)> match, int err) {
     std::lock_guard lock(mutex_);
     condition_ = std::move(match);
@@ -51,6 +52,11 @@ class FaultFileSystem : public console::FileSystem {
   void heal() {
     std::lock_guard lock(mutex_);
     condition_ = nullptr;
+  }
+  // Each write takes one byte at most, as a short write would.
+  void short_writes() {
+    std::lock_guard lock(mutex_);
+    short_writes_ = true;
   }
   // The program dies at call k: neither it nor any later call happens.
   void stop_at(std::size_t k) {
@@ -86,11 +92,11 @@ class FaultFileSystem : public console::FileSystem {
   }
   Result<std::size_t> write(int fd, const void* data, std::size_t size) override {
     if (const int error = pass("write " + name(fd)); error != 0) return {0, error};
-    return real().write(fd, data, size);
+    return real().write(fd, data, write_size(size));
   }
   Result<std::size_t> pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
     if (const int error = pass("write " + name(fd)); error != 0) return {0, error};
-    return real().pwrite(fd, data, size, offset);
+    return real().pwrite(fd, data, write_size(size), offset);
   }
   int fchmod(int fd, mode_t mode) override {
     return checked("chmod " + name(fd), [&] { return real().fchmod(fd, mode); });
@@ -150,6 +156,11 @@ class FaultFileSystem : public console::FileSystem {
     return it == names_.end() ? "fd " + std::to_string(fd) : it->second;
   }
 
+  std::size_t write_size(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    return short_writes_ && size > 1 ? 1 : size;
+  }
+
   template <typename Call>
   int checked(const std::string& call, Call real_call) {
     const int error = pass(call);
@@ -186,6 +197,7 @@ class FaultFileSystem : public console::FileSystem {
   int fail_errno_ = EIO;
   std::function<bool(const std::string&)> condition_;
   int condition_errno_ = EIO;
+  bool short_writes_ = false;
   std::optional<std::size_t> stop_at_;
   std::size_t before_at_ = 0;
   std::function<void()> before_;
