@@ -15,13 +15,14 @@
 #include "console/file_pair.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/marker_forms.h"
 #include "tests/support/save_runs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using console::Content;
 using console::MarkedFile;
+using testkit::content_of;
 using testkit::FaultFileSystem;
 using testkit::folder_entries;
 using testkit::read_file;
@@ -68,8 +69,6 @@ TwoSaves two_saves(bool first_save = false) {
   write_file(b, out.old_pair.second);
   return out;
 }
-
-Content content_of(const std::string& bytes) { return {bytes.size(), console::checksum(bytes)}; }
 
 // Another writer changes the first file after the renames, so that neither
 // it nor its backup holds what the marker records: the save's own settle can
