@@ -87,18 +87,21 @@ class WayOutWalk : public ::testing::Test {
     ASSERT_LT(marker_call_, calls_.size());
   }
 
+  // The old pair, and a save of the new state killed at call k.
+  void lay_killed_save(std::size_t k) const {
+    lay_pair(old_);
+    FaultFileSystem killed;
+    killed.stop_at(k);
+    save(new_state_, &killed);
+    EXPECT_TRUE(killed.stopped());
+  }
+
   // In a new folder: the old pair, a save of the new state killed at call
   // k, the upset; then a start that follows the README.
   WayOut way_out(std::size_t k, const UpsetCase& u) const {
     WayOut out;
     TempFolder folder;
-    lay_pair(old_);
-    {
-      FaultFileSystem killed;
-      killed.stop_at(k);
-      save(new_state_, &killed);
-      EXPECT_TRUE(killed.stopped());
-    }
+    lay_killed_save(k);
     FaultFileSystem fs;
     switch (u.upset) {
       case Upset::marker_cut:
@@ -252,11 +255,7 @@ TEST_F(WayOutWalk, TheStartsThatOnceCouldNotGoOn) {
   // file is kept under a name that nothing waits on.
   {
     TempFolder folder;
-    lay_pair(old_);
-    FaultFileSystem killed;
-    killed.stop_at(after_backups);
-    save(new_state_, &killed);
-    ASSERT_TRUE(killed.stopped());
+    lay_killed_save(after_backups);
     std::ofstream(a, std::ios::binary | std::ios::in) << kChanged;
     ASSERT_EQ(read_file(kTextBackup).substr(0, kChanged.size()), kChanged);
     const std::string changed = read_file(kTextBackup);
