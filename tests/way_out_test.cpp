@@ -274,4 +274,36 @@ TEST_F(WayOutWalk, TheStartsThatOnceCouldNotGoOn) {
   }
 }
 
+// A backup is vouched for by every byte: one changed in the first of its
+// chunks, its size kept, is seen, and the backup is kept, not removed.
+TEST(KeptBackup, AChangeInTheFirstChunkOfALargeBackupIsSeen) {
+  TempFolder folder;
+  const std::string& a = kPairFiles[0];
+  ASSERT_EQ(save(hero(100, std::string(5000, 'L')), nullptr).message, "game saved!");
+  const Pair old_pair = read_pair();
+  ASSERT_GT(old_pair.first.size(), 4096u);
+  std::vector<std::string> calls;
+  {
+    FaultFileSystem recorder;
+    ASSERT_EQ(save(hero(55, "GOLD PLATE"), &recorder).message, "game saved!");
+    calls = recorder.calls();
+  }
+  lay_pair(old_pair);
+  FaultFileSystem killed;
+  killed.stop_at(find_call(calls, "rename " + a + ".new > " + a));  // after the backups
+  save(hero(55, "GOLD PLATE"), &killed);
+  ASSERT_TRUE(killed.stopped());
+  {
+    std::fstream backup(kTextBackup, std::ios::binary | std::ios::in | std::ios::out);
+    backup.seekp(10);
+    backup.put('X');
+  }
+  const std::string changed = read_file(kTextBackup);
+  ASSERT_EQ(changed.size(), old_pair.first.size());
+  std::vector<std::string> boxes;
+  EXPECT_EQ(next_start(&boxes).player.gold, 55);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(read_file(kTextKept), changed);
+}
+
 }  // namespace
