@@ -1,8 +1,10 @@
 #pragma once
 // The real file system with faults on request: records every call but
-// close, can fail one of them, and can stop at one as if the program had
-// died there (from then on nothing reaches the files; descriptors close as
-// the operating system would close them).
+// close, can fail one of them (or every one that matches), and can stop at
+// one as if the program had died there (from then on nothing reaches the
+// files; descriptors close as the operating system would close them).
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <functional>
@@ -23,7 +25,9 @@ using console::Result;
 
 class FaultFileSystem : public console::FileSystem {
  public:
-  // The calls so far, e.g. "rename bob save a.dat.new > bob save a.dat".
+  // The calls so far, e.g. "rename bob save a.dat.new > bob save a.dat";
+  // an access call ends in the mode asked ("access . w": r, w, x, or f for
+  // F_OK).
   std::vector<std::string> calls() {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -39,6 +43,14 @@ class FaultFileSystem : public console::FileSystem {
   void fail_first(std::function<bool(const std::string&)> match, int err) {
     std::lock_guard lock(mutex_);
     fail_match_ = std::move(match);
+    fail_match_once_ = true;
+    fail_errno_ = err;
+  }
+  // Every call whose record satisfies `match` fails with `err`.
+  void fail_every(std::function<bool(const std::string&)> match, int err) {
+    std::lock_guard lock(mutex_);
+    fail_match_ = std::move(match);
+    fail_match_once_ = false;
     fail_errno_ = err;
   }
   // The program dies at call k: neither it nor any later call happens.
@@ -127,7 +139,13 @@ class FaultFileSystem : public console::FileSystem {
     return real().readlink(path);
   }
   int access(const std::string& path, int mode) override {
-    return checked("access " + path, [&] { return real().access(path, mode); });
+    std::string asked;
+    for (const auto& [bit, letter] :
+         {std::pair{R_OK, 'r'}, std::pair{W_OK, 'w'}, std::pair{X_OK, 'x'}}) {
+      if ((mode & bit) != 0) asked += letter;
+    }
+    if (asked.empty()) asked = "f";
+    return checked("access " + path + " " + asked, [&] { return real().access(path, mode); });
   }
 
  private:
@@ -160,7 +178,7 @@ class FaultFileSystem : public console::FileSystem {
     if (stopped_) return EIO;
     const bool matched = fail_match_ && fail_match_(call);
     if (fail_at_.erase(index) != 0 || matched) {
-      if (matched) fail_match_ = nullptr;
+      if (matched && fail_match_once_) fail_match_ = nullptr;
       return fail_errno_;
     }
     return 0;
@@ -171,6 +189,7 @@ class FaultFileSystem : public console::FileSystem {
   std::map<int, std::string> names_;
   std::set<std::size_t> fail_at_;
   std::function<bool(const std::string&)> fail_match_;
+  bool fail_match_once_ = true;
   int fail_errno_ = EIO;
   std::optional<std::size_t> stop_at_;
   std::size_t before_at_ = 0;
