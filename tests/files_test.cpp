@@ -226,6 +226,34 @@ TEST(FileTablePermission, ReplacementOfAReadOnlyFile) {
   });
 }
 
+// A folder put under a save name between its look and its open is refused
+// like any folder, in every mode, and nothing is left on the number.
+TEST(FileTable, AFolderSwappedInBeforeTheOpenIsRefused) {
+  for (const FileMode mode : {FileMode::input, FileMode::output, FileMode::binary}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testkit::TempFolder folder;
+    write_file("save", "x");
+    testkit::FaultFileSystem fs;
+    fs.before_call(1, [] {  // after the look, before the open
+      std::filesystem::remove("save");
+      std::filesystem::create_directory("save");
+    });
+    RunControl control;
+    FileTable files(control);
+    files.use_file_system(fs);
+    files.open_file("save", mode, 1);
+    const std::vector<std::string> calls = fs.calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "stat save");
+    EXPECT_EQ(calls[1], "open save");
+    EXPECT_EQ(control.pending_error(), console::kPermissionDenied);
+    control.clear_error();
+    write_file("other", "y");
+    files.open_file("other", FileMode::input, 1);
+    EXPECT_EQ(control.pending_error(), 0);
+  }
+}
+
 TEST(FileTable, CloseIgnoresUnusedNumbersAndFreesTheNumber) {
   testkit::TempFolder folder;
   RunControl control;

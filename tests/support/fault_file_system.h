@@ -4,6 +4,8 @@
 // time, and can stop at one as if the program had died there (from then on
 // nothing reaches the files; descriptors close as the operating system would
 // close them).
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <functional>
@@ -24,7 +26,9 @@ using console::Result;
 
 class FaultFileSystem : public console::FileSystem {
  public:
-  // The calls so far, e.g. "rename bob save a.dat.new > bob save a.dat".
+  // The calls so far, e.g. "rename bob save a.dat.new > bob save a.dat";
+  // an access call ends in the mode asked ("access . w": r, w, x, or f for
+  // F_OK).
   std::vector<std::string> calls() {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -144,7 +148,13 @@ class FaultFileSystem : public console::FileSystem {
     return real().readlink(path);
   }
   int access(const std::string& path, int mode) override {
-    return checked("access " + path, [&] { return real().access(path, mode); });
+    std::string asked;
+    for (const auto& [bit, letter] :
+         {std::pair{R_OK, 'r'}, std::pair{W_OK, 'w'}, std::pair{X_OK, 'x'}}) {
+      if ((mode & bit) != 0) asked += letter;
+    }
+    if (asked.empty()) asked = "f";
+    return checked("access " + path + " " + asked, [&] { return real().access(path, mode); });
   }
 
  private:

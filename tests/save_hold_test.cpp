@@ -1,0 +1,239 @@
+// How a start or a save holds the save pair: the lock file, what the
+// folder's permissions say when the lock file cannot be opened, and save
+// files that are links into another folder. Faults come through the file
+// system seam, so that every case runs as root too.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/errors.h"
+#include "console/file_pair.h"
+#include "game/screens.h"
+#include "tests/support/fault_file_system.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/save_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::FaultFileSystem;
+using testkit::folder_entries;
+using testkit::GameDriver;
+using testkit::TempFolder;
+using testkit::write_file;
+using namespace testkit::save_runs;
+
+// Ends a game that did not get where it should: its boxes are answered No
+// and its waits run out, so that the driver can let it go.
+void give_up(GameDriver& d) {
+  for (int i = 0; i < 10 && !d.finished(); ++i) {
+    if (d.open_box()) {
+      d.answer_box(false);
+    } else {
+      d.advance_ms(console::Runtime::kHoldWaitMs);
+    }
+  }
+}
+
+bool has_call(const std::vector<std::string>& calls, const std::string& call) {
+  return find_call(calls, call) < calls.size();
+}
+
+// Where nothing can be replaced (a read-only mount, or a folder this user
+// may not write to), no other copy replaces the pair either: a start loads
+// it without a lock and without a box, and a save is refused.
+TEST(HoldWithoutALock, WhereNothingCanBeReplacedAStartLoadsAndASaveIsRefused) {
+  for (const int error : {EROFS, EPERM, EACCES}) {
+    SCOPED_TRACE(std::strerror(error));
+    TempFolder folder;
+    ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+    const Pair old_pair = read_pair();
+    FaultFileSystem fs;
+    fs.fail_every(
+        [](const std::string& call) {
+          return call.starts_with("access ") || call == "open " + kLock ||
+                 (call.starts_with("open ") && call.ends_with(".new"));
+        },
+        error);
+    GameDriver d;
+    d.runtime().files().use_file_system(fs);
+    d.start_game();
+    d.type("hero\r");
+    if (d.open_box() || d.row_trimmed(1) != "create 3 spells") {
+      ADD_FAILURE() << "the start stops at: "
+                    << (d.open_box() ? d.open_box()->title : d.row_trimmed(1));
+      give_up(d);
+      continue;
+    }
+    EXPECT_EQ(d.state.player.gold, 100);
+    EXPECT_EQ(d.state.player.armor_name, "LEATHER");
+    d.state.player.gold = 5;
+    d.press('8');
+    const std::vector<std::string> boxes = d.answer_all_boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), "Unhandled Error #70");
+    EXPECT_EQ(d.row_trimmed(17), "game not saved!");
+    EXPECT_EQ(read_pair(), old_pair);
+    EXPECT_EQ(folder_entries(), kPairFiles);
+  }
+}
+
+// A lock file that cannot be opened in a folder where files can be
+// replaced is another copy's: the hold is busy, so a save and a start wait
+// the whole three seconds before their box, and touch nothing.
+TEST(HoldWithoutALock, AnUnopenableLockFileInAWritableFolderIsWaitedFor) {
+  struct Case {
+    const char* name;
+    std::function<void(GameDriver&)> begin;
+    std::function<void(GameDriver&)> after_yes;
+  };
+  const std::vector<Case> cases{
+      {"a save",
+       [](GameDriver& d) {
+         d.state = hero(55, "GOLD PLATE");
+         d.start_until({game::save_game}, {game::main_screen});
+       },
+       [](GameDriver& d) { EXPECT_EQ(finish_save(d).message, "game not saved!"); }},
+      {"a start",
+       [](GameDriver& d) {
+         d.start_game();
+         d.type("hero\r");
+       },
+       [](GameDriver& d) {  // and waits again
+         d.advance_ms(console::Runtime::kHoldWaitMs - 1);
+         EXPECT_FALSE(d.open_box());
+         d.advance_ms(1);
+         EXPECT_TRUE(d.open_box());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+    const Pair old_pair = read_pair();
+    FaultFileSystem fs;
+    fs.fail_every([](const std::string& call) { return call == "open " + kLock; }, EACCES);
+    GameDriver d;
+    d.runtime().files().use_file_system(fs);
+    c.begin(d);
+    d.advance_ms(console::Runtime::kHoldWaitMs - 1);
+    EXPECT_FALSE(d.open_box());
+    d.advance_ms(1);
+    const auto box = d.open_box();
+    EXPECT_EQ(box ? box->title : "no box", "Unhandled Error #70");
+    EXPECT_TRUE(has_call(fs.calls(), "access . w"));
+    if (box) {
+      d.answer_box(true);
+      c.after_yes(d);
+    }
+    give_up(d);
+    EXPECT_EQ(read_pair(), old_pair);
+    EXPECT_EQ(folder_entries(), kPairFiles);
+  }
+}
+
+// The two questions a hold and a new file ask before anything is replaced:
+// may the lock file's folder be written to (when the lock file cannot be
+// opened), and may the old file be written to. A no to either is heard.
+TEST(HoldWithoutALock, TheFolderAndTheOldFileAreAskedForWriting) {
+  struct Case {
+    const char* name;
+    std::string folder;                // the pair's folder ("" the current one)
+    std::vector<std::string> refused;  // calls that fail with EACCES
+    console::Hold hold;
+    int refused_file;  // whose new file is refused (-1 none)
+  };
+  const std::string lock_open = "open " + kLock;
+  const std::vector<Case> cases{
+      {"a folder that may not be written to",
+       "",
+       {lock_open, "access . w"},
+       console::Hold::ready,
+       -1},
+      {"another folder that may not be written to",
+       "saves",
+       {"open saves/" + kLock, "access saves w"},
+       console::Hold::ready,
+       -1},
+      {"a text file that may not be written to",
+       "",
+       {"access " + kPairFiles[0] + " w"},
+       console::Hold::ready,
+       0},
+      {"a binary file that may not be written to",
+       "",
+       {"access " + kPairFiles[1] + " w"},
+       console::Hold::ready,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string at = c.folder.empty() ? "" : c.folder + "/";
+    if (!c.folder.empty()) fs::create_directory(c.folder);
+    const std::vector<std::string> names{at + kPairFiles[0], at + kPairFiles[1]};
+    for (const std::string& name : names) write_file(name, name);
+    FaultFileSystem fs;
+    fs.fail_every(
+        [&](const std::string& call) {
+          return std::find(c.refused.begin(), c.refused.end(), call) != c.refused.end();
+        },
+        EACCES);
+    console::FilePair pair(fs, console::pair_names(fs, names).value);
+    EXPECT_EQ(pair.hold().hold, c.hold);
+    if (c.refused_file < 0) {
+      EXPECT_FALSE(fs::exists(at + kLock));
+      continue;
+    }
+    const auto i = static_cast<std::size_t>(c.refused_file);
+    EXPECT_EQ(pair.create_new_file(i, true), console::kPermissionDenied);
+    EXPECT_EQ(pair.new_file(i), -1);
+    EXPECT_FALSE(fs::exists(names[i] + ".new"));
+    EXPECT_EQ(pair.create_new_file(1 - i, true), 0);  // the other file may be
+  }
+}
+
+// Save files that are links into another folder, with relative targets: a
+// target is found from the link's own folder, link after link, and each
+// new file is made beside its target. The links stay; the targets hold the
+// pair.
+TEST(HoldLinks, RelativeLinksIntoAnotherFolderAreSavedBesideTheirTargets) {
+  TempFolder folder;
+  fs::create_directories("elsewhere/real");
+  fs::create_symlink("elsewhere/a", kPairFiles[0]);
+  fs::create_symlink("elsewhere/b", kPairFiles[1]);
+  fs::create_symlink("real/b", "elsewhere/b");  // relative to elsewhere
+  for (const auto& [gold, armor] : {std::pair{100.0f, "LEATHER"}, std::pair{55.0f, "GOLD PLATE"}}) {
+    SCOPED_TRACE(armor);
+    FaultFileSystem fs;
+    ASSERT_EQ(save(hero(gold, armor), &fs).message, "game saved!");
+    const std::vector<std::string> calls = fs.calls();
+    EXPECT_TRUE(has_call(calls, "open elsewhere/a.new"));
+    EXPECT_TRUE(has_call(calls, "open elsewhere/real/b.new"));
+  }
+  std::vector<std::string> boxes;
+  const game::GameState loaded = next_start(&boxes);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(loaded.player.gold, 55);
+  EXPECT_EQ(loaded.player.armor_name, "GOLD PLATE");
+  EXPECT_EQ(fs::read_symlink(kPairFiles[0]), "elsewhere/a");
+  EXPECT_EQ(fs::read_symlink(kPairFiles[1]), "elsewhere/b");
+  EXPECT_EQ(fs::read_symlink("elsewhere/b"), "real/b");
+  EXPECT_EQ(folder_entries(),
+            (std::vector<std::string>{"elsewhere", kPairFiles[0], kPairFiles[1]}));
+  EXPECT_EQ(folder_entries("elsewhere"), (std::vector<std::string>{"a", "b", "real"}));
+  EXPECT_EQ(folder_entries("elsewhere/real"), std::vector<std::string>{"b"});
+  for (const char* target : {"elsewhere/a", "elsewhere/real/b"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << target;
+  }
+}
+
+}  // namespace
