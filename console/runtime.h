@@ -167,7 +167,8 @@ class Runtime {
   // Holds the set of files `names` for this copy of the program and settles
   // what an earlier commit of it left (FileTable::hold_files). Waits up to
   // kHoldWaitMs for another copy to let it go, then answers busy with error
-  // 70. Kept until release_files(); a refused hold holds nothing.
+  // 70; a stop ends the wait at once (busy, no error). Kept until
+  // release_files(); a refused hold holds nothing.
   Hold hold_files(std::initializer_list<std::string> names, Loc loc = Loc::current());
   void release_files(Loc loc = Loc::current());
   static constexpr std::uint32_t kHoldWaitMs = 3000;

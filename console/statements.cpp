@@ -120,6 +120,7 @@ Hold Runtime::hold_files(std::initializer_list<std::string> names, Loc loc) {
     // of a commit (or while it asks about a failure): wait a little for it.
     const std::uint32_t start_ms = time_.process_ms();
     while ((hold = files_.hold_files(names)) == Hold::busy) {
+      if (control.stop_requested()) break;  // the step's end parks
       if (time_.process_ms() - start_ms >= kHoldWaitMs) {
         raise_error(kPermissionDenied);
         break;

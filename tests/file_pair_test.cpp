@@ -443,6 +443,37 @@ TEST(OneCopyAtATime, AStartWaitsForTheOtherCopyWithABoxAfterEachWait) {
   EXPECT_EQ(folder_entries(), kPairFiles);
 }
 
+// A window closed while a start or a save waits for the other copy ends the
+// wait at once: the game parks with no box, and the pair stays as it was.
+TEST(OneCopyAtATime, ACloseEndsTheWaitForTheOtherCopy) {
+  for (const bool saving : {false, true}) {
+    SCOPED_TRACE(saving ? "a save waits" : "a start waits");
+    TempFolder folder;
+    ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+    const Pair old_pair = read_pair();
+    OtherCopy other;
+    GameDriver d;
+    if (saving) {
+      d.state = hero(55, "GOLD PLATE");
+      d.start_until({game::save_game}, {game::main_screen});
+    } else {
+      d.start_game();
+      d.type("hero\r");
+    }
+    d.advance_ms(1000);
+    ASSERT_FALSE(d.finished());
+    console::RunControl& control = d.runtime().control;
+    control.request_close();
+    control.request_stop();
+    d.clock().kick();
+    d.settle();
+    EXPECT_FALSE(d.open_box());
+    EXPECT_TRUE(d.finished());
+    EXPECT_TRUE(d.parked());
+    EXPECT_EQ(read_pair(), old_pair);
+  }
+}
+
 // A copy that opened the lock file just before its holder removed it, and
 // takes the lock just after, holds nothing: a third copy may already hold
 // the lock file that is under the name now.
