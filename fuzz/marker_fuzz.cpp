@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/file_pair.h"
+#include "console/pair_marker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto files = console::decode_marker(bytes);
   if (!files) return 0;
-  if (files->empty() || files->size() > 16) std::abort();
+  if (files->empty() || files->size() > console::kMaxMarkedFiles) std::abort();
   // The first form has no old contents; the current form writes them.
   auto current = *files;
   for (console::MarkedFile& f : current) {
