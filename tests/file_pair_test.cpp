@@ -351,13 +351,7 @@ TEST(SaveAnswer, SaysNotSavedWheneverTheOldPairEndsInPlace) {
     TempFolder folder;
     ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
     const Pair old_pair = read_pair();
-    std::vector<std::string> calls;
-    {
-      FaultFileSystem recorder;
-      ASSERT_EQ(save(hero(55, "GOLD PLATE"), &recorder).message, "game saved!");
-      calls = recorder.calls();
-      lay_pair(old_pair);
-    }
+    const std::vector<std::string> calls = calls_of_save(hero(55, "GOLD PLATE"));
     FaultFileSystem fs;
     c.arrange(fs, calls);
     const SaveRun run = save(hero(55, "GOLD PLATE"), &fs);

@@ -282,13 +282,7 @@ TEST(KeptBackup, AChangeInTheFirstChunkOfALargeBackupIsSeen) {
   ASSERT_EQ(save(hero(100, std::string(5000, 'L')), nullptr).message, "game saved!");
   const Pair old_pair = read_pair();
   ASSERT_GT(old_pair.first.size(), 4096u);
-  std::vector<std::string> calls;
-  {
-    FaultFileSystem recorder;
-    ASSERT_EQ(save(hero(55, "GOLD PLATE"), &recorder).message, "game saved!");
-    calls = recorder.calls();
-  }
-  lay_pair(old_pair);
+  const std::vector<std::string> calls = calls_of_save(hero(55, "GOLD PLATE"));
   FaultFileSystem killed;
   killed.stop_at(find_call(calls, "rename " + a + ".new > " + a));  // after the backups
   save(hero(55, "GOLD PLATE"), &killed);

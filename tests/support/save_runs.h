@@ -15,6 +15,7 @@
 
 #include "console/file_system.h"
 #include "game/screens.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/game_driver.h"
 
@@ -139,6 +140,16 @@ inline void start_and_save(const std::string& name, float gold) {
   d.press('8');
   EXPECT_TRUE(d.answer_all_boxes().empty());
   EXPECT_EQ(d.row_trimmed(17), "game saved!");
+}
+
+// The calls of a save of `state` over the pair here, which is laid again
+// afterwards.
+inline std::vector<std::string> calls_of_save(const game::GameState& state) {
+  const Pair before = read_pair();
+  FaultFileSystem recorder;
+  EXPECT_EQ(save(state, &recorder).message, "game saved!");
+  lay_pair(before);
+  return recorder.calls();
 }
 
 // The files in the current folder, by name, with their bytes ("" for what
