@@ -198,6 +198,7 @@ TEST_F(WayOutWalk, EveryKillThenEveryUpset) {
       ++upset_seen;
       boxes_seen += static_cast<int>(out.boxes.size());
       for (const std::string& box : out.boxes) EXPECT_EQ(box, u.box);
+      EXPECT_LE(out.boxes.size(), 3u);  // none once the cause is gone
       if (out.moved_away) {
         // Nothing loaded, nothing lost: a new game, every file kept as it was.
         EXPECT_EQ(out.loaded.player.gold, 900);
