@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/support/file_bytes.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -206,6 +211,68 @@ TEST_F(ProgramTest, ShortTextSaveShowsErrorBoxesAndYesReachesTheMainScreen) {
   EXPECT_EQ(first_title, "Unhandled Error #62");
   ASSERT_TRUE(reached) << answers << " answers; page:\n" << last.text();
   EXPECT_TRUE(stays(on_main_screen, 1s));
+}
+
+// Beside a save lies a marker the game cannot read as its own: the start
+// asks again after every Yes and touches nothing. The README's way out,
+// every file whose name begins with "<name> save" moved into another folder
+// and then Yes, starts a new player and keeps the moved files as they were.
+TEST_F(ProgramTest, AnUnreadableMarkerAsksUntilTheSaveFilesAreMovedAway) {
+  const fs::path folder = program.folder();
+  const std::map<std::string, std::string> laid{
+      {"hero save a.dat", "LEATHER\r\n"},
+      {"hero save a.dat.pair", "hellgate file pair 2\n1:2\n"},
+      {"hero save b.dat", std::string(287, '\x01')}};
+  for (const auto& [name, bytes] : laid) std::ofstream(folder / name, std::ios::binary) << bytes;
+  const auto files_in = [](const fs::path& where) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(where)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("hero save")) files[name] = testkit::read_file(entry.path());
+    }
+    return files;
+  };
+  ASSERT_TRUE(start_at_prompt());
+  // Each box is a window of its own, whose id the next box may take again:
+  // its end is seen in the root window's notices.
+  Display* dpy = client->display();
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+  XSync(dpy, False);
+  const auto destroyed = [dpy](Window w) {
+    bool gone = false;
+    for (XEvent e; XCheckTypedEvent(dpy, DestroyNotify, &e);)
+      gone = gone || e.xdestroywindow.window == w;
+    return gone;
+  };
+  client->type("hero\r");
+  const auto next_box = [&]() -> std::optional<Window> {
+    std::optional<Window> box;
+    wait_until(
+        [&] {
+          const auto boxes = client->windows_titled("Unhandled Error #");
+          if (!boxes.empty() && client->viewable(boxes.front())) box = boxes.front();
+          return box.has_value();
+        },
+        20s);
+    return box;
+  };
+  for (int answer = 0; answer < 3; ++answer) {
+    const std::optional<Window> box = next_box();
+    ASSERT_TRUE(box) << "no box after " << answer << " answers";
+    EXPECT_EQ(client->title(*box), "Unhandled Error #54");
+    EXPECT_EQ(files_in(folder), laid);
+    if (answer == 2) {
+      fs::create_directory(folder / "away");
+      for (const auto& [name, bytes] : laid) fs::rename(folder / name, folder / "away" / name);
+    }
+    destroyed(*box);  // earlier notices
+    client->focus(*box);
+    client->type("y");
+    ASSERT_TRUE(wait_until([&] { return destroyed(*box); }, 20s)) << "answer " << answer;
+  }
+  ASSERT_TRUE(reaches(on_main_screen));
+  EXPECT_EQ(files_in(folder / "away"), laid);
+  EXPECT_TRUE(client->windows_titled("Unhandled Error #").empty());
 }
 
 class ErrorBoxNoTest : public ProgramTest, public ::testing::WithParamInterface<WindowAction> {};
