@@ -31,7 +31,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using console::Content;
 using console::MarkedFile;
 using testkit::content_of;
 using testkit::FaultFileSystem;

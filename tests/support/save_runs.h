@@ -171,7 +171,9 @@ inline std::map<std::string, std::string> folder_files(const std::string& folder
 inline void move_save_files_away(const std::string& away, const std::string& name = "hero") {
   std::filesystem::create_directory(away);
   for (const std::string& entry : folder_entries()) {
-    if (entry.starts_with(name + " save")) std::filesystem::rename(entry, away + "/" + entry);
+    if (entry.starts_with(name + " save")) {
+      std::filesystem::rename(entry, std::filesystem::path(away) / entry);
+    }
   }
 }
 
