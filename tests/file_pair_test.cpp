@@ -455,11 +455,7 @@ TEST(OneCopyAtATime, ACloseEndsTheWaitForTheOtherCopy) {
     }
     d.advance_ms(1000);
     ASSERT_FALSE(d.finished());
-    console::RunControl& control = d.runtime().control;
-    control.request_close();
-    control.request_stop();
-    d.clock().kick();
-    d.settle();
+    d.request_close();
     EXPECT_FALSE(d.open_box());
     EXPECT_TRUE(d.finished());
     EXPECT_TRUE(d.parked());

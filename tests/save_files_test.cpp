@@ -449,20 +449,13 @@ TEST(SaveGame, StopDuringASaveWaitsUntilTheSaveIsOver) {
     SCOPED_TRACE(paused ? "closed while paused after the first box" : "closed at the first box");
     FailingSave run;
     ASSERT_TRUE(run.d.open_box());
-    const auto close_window = [&] {
-      console::RunControl& control = run.d.runtime().control;
-      control.request_close();
-      control.request_stop();
-      run.d.clock().kick();
-      run.d.settle();
-    };
     if (paused) {
       run.d.press_key(console::Key::pause);
       run.d.answer_box(true);
       EXPECT_FALSE(run.d.open_box());  // halted at the next check
-      close_window();
+      run.d.request_close();
     } else {
-      close_window();
+      run.d.request_close();
       run.d.answer_box(true);
     }
     EXPECT_FALSE(run.d.finished());

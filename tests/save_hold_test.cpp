@@ -31,18 +31,6 @@ using testkit::TempFolder;
 using testkit::write_file;
 using namespace testkit::save_runs;
 
-// Ends a game that did not get where it should: its boxes are answered No
-// and its waits run out, so that the driver can let it go.
-void give_up(GameDriver& d) {
-  for (int i = 0; i < 10 && !d.finished(); ++i) {
-    if (d.open_box()) {
-      d.answer_box(false);
-    } else {
-      d.advance_ms(console::Runtime::kHoldWaitMs);
-    }
-  }
-}
-
 bool has_call(const std::vector<std::string>& calls, const std::string& call) {
   return find_call(calls, call) < calls.size();
 }
@@ -70,7 +58,6 @@ TEST(HoldWithoutALock, WhereNothingCanBeReplacedAStartLoadsAndASaveIsRefused) {
     if (d.open_box() || d.row_trimmed(1) != "create 3 spells") {
       ADD_FAILURE() << "the start stops at: "
                     << (d.open_box() ? d.open_box()->title : d.row_trimmed(1));
-      give_up(d);
       continue;
     }
     EXPECT_EQ(d.state.player.gold, 100);
@@ -134,7 +121,6 @@ TEST(HoldWithoutALock, AnUnopenableLockFileInAWritableFolderIsWaitedFor) {
       d.answer_box(true);
       c.after_yes(d);
     }
-    give_up(d);
     EXPECT_EQ(read_pair(), old_pair);
     EXPECT_EQ(folder_entries(), kPairFiles);
   }

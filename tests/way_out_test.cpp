@@ -38,12 +38,12 @@ const std::string kTextBackup = kPairFiles[0] + ".old";
 const std::string kTextKept = kPairFiles[0] + ".kept";
 const std::string kChanged = "changed by someone\r\n";
 
-enum class Upset { marker_cut, marker_junk, text_backup_changed, disk_full, read_only, failing };
+enum class Upset { marker_cut, marker_junk, text_backup_changed, failing_calls };
 
 struct UpsetCase {
   const char* name;
   Upset upset;
-  int errno_value;  // the failing conditions: what every rename and unlink answers
+  int errno_value;  // failing calls: what every rename and unlink answers
   const char* box;  // the box the condition shows
 };
 
@@ -51,9 +51,9 @@ const UpsetCase kUpsets[] = {
     {"the marker cut short", Upset::marker_cut, 0, "Unhandled Error #54"},
     {"the marker filled with junk", Upset::marker_junk, 0, "Unhandled Error #54"},
     {"the text backup changed", Upset::text_backup_changed, 0, ""},
-    {"a full disk", Upset::disk_full, ENOSPC, "Unhandled Error #75"},
-    {"a read-only mount", Upset::read_only, EROFS, "Unhandled Error #70"},
-    {"a failing device", Upset::failing, EIO, "Unhandled Error #75"},
+    {"a full disk", Upset::failing_calls, ENOSPC, "Unhandled Error #75"},
+    {"a read-only mount", Upset::failing_calls, EROFS, "Unhandled Error #70"},
+    {"a failing device", Upset::failing_calls, EIO, "Unhandled Error #75"},
 };
 
 // The files here but the lock file, which a start holds while it asks.
@@ -117,7 +117,7 @@ class WayOutWalk : public ::testing::Test {
         out.upset = std::filesystem::exists(kTextBackup);
         if (out.upset) std::ofstream(kTextBackup, std::ios::binary | std::ios::in) << kChanged;
         break;
-      default:
+      case Upset::failing_calls:
         out.upset = true;
         fs.fail_every(
             [](const std::string& call) {
@@ -231,7 +231,7 @@ TEST_F(WayOutWalk, TheStartsThatOnceCouldNotGoOn) {
   // 1. Killed between its renames; every rename of the next start fails.
   // The box names the condition; once it is cleared, Yes loads the new pair.
   for (const UpsetCase& u : kUpsets) {
-    if (u.errno_value == 0) continue;
+    if (u.upset != Upset::failing_calls) continue;
     SCOPED_TRACE(u.name);
     const WayOut out = way_out(between_renames, u);
     EXPECT_EQ(out.boxes, std::vector<std::string>(3, u.box));

@@ -116,6 +116,13 @@ std::vector<std::string> Driver::answer_all_boxes() {
   return titles;
 }
 
+void Driver::request_close() {
+  rt_.control.request_close();
+  rt_.control.request_stop();
+  clock_.kick();
+  settle();
+}
+
 void Driver::close() {
   // What the window and the display thread do when the window closes.
   rt_.control.request_close();

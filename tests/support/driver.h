@@ -41,7 +41,11 @@ class Driver {
 
   void advance_ms(std::uint32_t ms);
 
-  // Window close (or a stop): runs the shutdown and joins the game thread.
+  // The window closes: a stop is requested, and the game runs until idle
+  // (parked, or held in a save that defers the stop).
+  void request_close();
+  // Window close (or a stop): runs the shutdown and joins the game thread; a
+  // box still open is answered No.
   void close();
 
   // The page.
