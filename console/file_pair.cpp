@@ -210,10 +210,19 @@ int FilePair::settle() {
 
 // New files of a commit that stopped before its marker was in place are
 // ours, and so is a marker that was being written: they go. A backup is
-// never left without its marker, so one found here is no file of ours and
-// stays (whether the files beside it belong together cannot be told), as
-// does anything but a link under a derived name.
+// never left without its marker, so one found here is no file of ours: it
+// stops the set before anything is removed (whether the files beside it
+// belong together cannot be told). Anything but a link under a derived name
+// stays.
 int FilePair::clear_leftovers() {
+  std::vector<std::string> links;
+  for (const PairNames::File& f : names_.files) {
+    const Result<FileKind> kind = kind_of(fs_, f.backup);
+    if (!kind.ok()) return transfer_error(kind.error);
+    if (kind.value == FileKind::file) return kUnvouched;
+    if (kind.value == FileKind::other) return kPermissionDenied;
+    if (kind.value == FileKind::link) links.push_back(f.backup);
+  }
   std::vector<std::string> ours{names_.marker_new,
                                 beside(names_.marker, kNewSuffix)};  // an earlier marker's new file
   for (const PairNames::File& f : names_.files) ours.push_back(f.new_file);
@@ -224,13 +233,8 @@ int FilePair::clear_leftovers() {
     if (kind.value == FileKind::none) continue;
     if (const int error = remove(name); error != 0) return transfer_error(error);
   }
-  for (const PairNames::File& f : names_.files) {
-    const Result<FileKind> kind = kind_of(fs_, f.backup);
-    if (!kind.ok()) return transfer_error(kind.error);
-    if (kind.value == FileKind::file) return kUnvouched;
-    if (kind.value == FileKind::other) return kPermissionDenied;
-    if (kind.value != FileKind::link) continue;
-    if (const int error = remove(f.backup); error != 0) return transfer_error(error);
+  for (const std::string& link : links) {
+    if (const int error = remove(link); error != 0) return transfer_error(error);
   }
   return 0;
 }

@@ -861,6 +861,12 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
        unvouched, ""},
       {"a backup without a marker", [&](const Pair&) { write_file(b + ".old", "someone's"); },
        unvouched, ""},
+      {"a backup without a marker, beside new files",
+       [&](const Pair&) {
+         write_file(a + ".new", "new text\r\n");
+         write_file(b + ".old", "someone's");
+       },
+       unvouched, ""},
       {"a folder under a new file's name", [&](const Pair&) { fs::create_directory(a + ".new"); },
        "Unhandled Error #70", a + ".new"},
       {"a named pipe under the marker's name",
