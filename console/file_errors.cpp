@@ -28,6 +28,7 @@ int open_error(FileSystem& fs, int err, const std::string& name) {
     case EROFS:
     case ETXTBSY:
     case EISDIR:
+    case ELOOP:
     case EBUSY:
     case EAGAIN: return kPermissionDenied;
     case ENXIO:
@@ -42,11 +43,21 @@ int transfer_error(int err) {
     case EACCES:
     case EPERM:
     case EROFS:
-    case EBADF: return kPermissionDenied;  // a direction the file was not opened for
+    case EBADF:  // a direction the file was not opened for
+    // Something that is no plain file stands under the name, or in the way.
+    case EISDIR:
+    case ENOTDIR:
+    case ELOOP:
+    case EEXIST: return kPermissionDenied;
     default: return kAccessError;
   }
 }
 
 bool access_refused(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+bool locks_unsupported(int err) {
+  // EOPNOTSUPP is ENOTSUP here.
+  return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
+}
 
 }  // namespace console

@@ -8,12 +8,16 @@
 namespace console {
 
 // A failed open of `name`: a missing file 53, a missing folder 76, access
-// refused or a busy file 70, a device not there 68, anything else 53.
+// refused, a busy file or a link loop 70, a device not there 68, anything else 53.
 int open_error(FileSystem& fs, int err, const std::string& name);
-// A failed read, write, flush, rename or removal: 70 when access is refused
-// (a read-only medium too), else 75.
+// A failed read, write, flush, rename, link or removal: 70 when access is
+// refused (a read-only medium too) or something that is no plain file is in
+// the way (a folder, a link loop, a name taken), else 75.
 int transfer_error(int err);
 // Access refused: the file or the medium may not be written (or read).
 bool access_refused(int err);
+// The file system takes no locks at all (a network share without its lock
+// service, say): not another copy's lock.
+bool locks_unsupported(int err);
 
 }  // namespace console

@@ -20,10 +20,7 @@ constexpr std::string_view kBackupSuffix = ".old";
 constexpr std::string_view kMarkerSuffix = ".pair";
 constexpr std::string_view kMarkerNewSuffix = ".pair-new";
 constexpr std::string_view kLockSuffix = ".lock";
-// A backup that the marker does not vouch for goes to the first free one of
-// "<target>.kept", "<target>.kept-2", ... "<target>.kept-99".
 constexpr std::string_view kKeptSuffix = ".kept";
-constexpr int kMostKept = 99;
 
 // What stands beside the files that the program cannot vouch for: a marker
 // that is not a whole one of these files, files that match neither the old
@@ -56,6 +53,12 @@ std::string beside(const std::string& name, std::string_view suffix) {
   return name.substr(0, base_start + (kMaxFileNameBytes - suffix.size())) + std::string(suffix);
 }
 
+std::string kept_name(const std::string& target, int n) {
+  std::string suffix(kKeptSuffix);
+  if (n > 1) suffix += "-" + std::to_string(n);
+  return beside(target, suffix);
+}
+
 Result<PairNames> pair_names(FileSystem& fs, const std::vector<std::string>& names) {
   PairNames out;
   for (const std::string& name : names) {
@@ -69,6 +72,7 @@ Result<PairNames> pair_names(FileSystem& fs, const std::vector<std::string>& nam
   if (!names.empty()) {
     out.marker = beside(names.front(), kMarkerSuffix);
     out.marker_new = beside(names.front(), kMarkerNewSuffix);
+    out.first_form_marker_new = beside(out.marker, kNewSuffix);
     out.lock = beside(names.front(), kLockSuffix);
   }
   return {std::move(out), 0};
@@ -102,17 +106,34 @@ Result<FilePair::Named> FilePair::second_name(const std::string& from, const std
   return {Named::moved, fs_.rename(from, to)};
 }
 
-// Moves `backup` to the first free kept name of `target`.
+// Moves `backup` to the first free kept name of `target`, once: a backup
+// that is under a kept name already (a keep whose removal failed) only
+// loses its backup name. A runtime error; 54 when every kept name is taken.
 int FilePair::keep(const std::string& backup, const std::string& target) {
-  for (int n = 1; n <= kMostKept; ++n) {
-    const std::string suffix =
-        n == 1 ? std::string(kKeptSuffix) : std::string(kKeptSuffix) + "-" + std::to_string(n);
-    const Result<Named> named = second_name(backup, beside(target, suffix));
-    if (named.error == EEXIST) continue;
-    if (!named.ok()) return named.error;
-    return named.value == Named::linked ? remove(backup) : 0;
+  const Result<FileStatus> kept = fs_.lstat(backup);
+  if (!kept.ok()) return transfer_error(kept.error);
+  std::string free;
+  bool kept_already = false;
+  for (int n = 1; n <= kMostKept && !kept_already; ++n) {
+    const std::string name = kept_name(target, n);
+    const Result<FileStatus> st = fs_.lstat(name);
+    if (st.error == ENOENT) {
+      if (free.empty()) free = name;
+    } else if (!st.ok()) {
+      return transfer_error(st.error);
+    } else {
+      kept_already = st.value.device == kept.value.device && st.value.inode == kept.value.inode;
+    }
   }
-  return EEXIST;
+  Named named = Named::linked;
+  if (!kept_already) {
+    if (free.empty()) return kUnvouched;
+    const Result<Named> second = second_name(backup, free);
+    if (!second.ok()) return transfer_error(second.error);
+    named = second.value;
+  }
+  const int removed = named == Named::linked ? remove(backup) : 0;
+  return removed == 0 ? 0 : transfer_error(removed);
 }
 
 // hold --------------------------------------------------------------------------
@@ -155,7 +176,12 @@ FilePair::Held FilePair::lock() {
       return {Hold::busy, 0};
     }
     Fd fd = std::move(opened.value);
-    if (fs_.lock(fd.get()) != 0) return {Hold::busy, 0};
+    // Only a lock held elsewhere is another copy. Where the file system
+    // takes no locks, the set is held without one.
+    if (const int error = fs_.lock(fd.get()); error != 0 && !locks_unsupported(error)) {
+      if (error == EWOULDBLOCK) return {Hold::busy, 0};  // EAGAIN too
+      return {Hold::refused, transfer_error(error)};
+    }
     const Result<FileStatus> held = fs_.fstat(fd.get());
     if (!held.ok()) return {Hold::refused, transfer_error(held.error)};
     const Result<FileStatus> named = fs_.lstat(name);
@@ -212,8 +238,8 @@ int FilePair::settle() {
 // ours, and so is a marker that was being written: they go. A backup is
 // never left without its marker, so one found here is no file of ours: it
 // stops the set before anything is removed (whether the files beside it
-// belong together cannot be told). Anything but a link under a derived name
-// stays.
+// belong together cannot be told). Anything but a link under a derived
+// name stays.
 int FilePair::clear_leftovers() {
   std::vector<std::string> links;
   for (const PairNames::File& f : names_.files) {
@@ -223,8 +249,7 @@ int FilePair::clear_leftovers() {
     if (kind.value == FileKind::other) return kPermissionDenied;
     if (kind.value == FileKind::link) links.push_back(f.backup);
   }
-  std::vector<std::string> ours{names_.marker_new,
-                                beside(names_.marker, kNewSuffix)};  // an earlier marker's new file
+  std::vector<std::string> ours{names_.marker_new, names_.first_form_marker_new};
   for (const PairNames::File& f : names_.files) ours.push_back(f.new_file);
   for (const std::string& name : ours) {
     const Result<FileKind> kind = kind_of(fs_, name);
@@ -253,24 +278,31 @@ int FilePair::read_content(const std::string& path, Content* content) {
   return measure(opened.value.get(), content);
 }
 
+// A runtime error: 70 where something that is no plain file stands under
+// one of the names (a link under the target's name, whose links were
+// followed already, goes round in a loop).
 Result<FileFacts> FilePair::facts_of(const MarkedFile& m) {
   // What stands under each of the three names, and what a plain file there holds.
   struct Seen {
     bool present = false;
     std::optional<Content> content;
   };
-  const auto look = [this](const std::string& path, Seen* seen) {
+  const auto look = [this](const std::string& path, bool is_target, Seen* seen) {
     const Result<FileKind> kind = kind_of(fs_, path);
-    if (!kind.ok()) return kind.error;
+    if (!kind.ok()) return transfer_error(kind.error);
+    if (kind.value == FileKind::other || (is_target && kind.value == FileKind::link)) {
+      return kPermissionDenied;
+    }
     seen->present = kind.value != FileKind::none;
     if (kind.value != FileKind::file) return 0;
     seen->content.emplace();
-    return read_content(path, &*seen->content);
+    const int error = read_content(path, &*seen->content);
+    return error == 0 ? 0 : transfer_error(error);
   };
   Seen new_file, target, backup;
   for (const auto& [path, seen] : {std::pair{&m.new_file, &new_file}, std::pair{&m.target, &target},
                                    std::pair{&m.backup, &backup}}) {
-    if (const int error = look(*path, seen); error != 0) return {{}, error};
+    if (const int error = look(*path, seen == &target, seen); error != 0) return {{}, error};
   }
   FileFacts f{.had_old = m.had_old,
               .new_file_new = new_file.content == m.new_content,
@@ -292,7 +324,7 @@ FilePair::Settled FilePair::settle_marked(const std::vector<MarkedFile>& marked,
   std::vector<FileFacts> facts;
   for (const MarkedFile& m : marked) {
     const Result<FileFacts> f = facts_of(m);
-    if (!f.ok()) return {std::nullopt, transfer_error(f.error)};
+    if (!f.ok()) return {std::nullopt, f.error};
     facts.push_back(f.value);
   }
   const PairPlan plan = plan_settle(facts, back);
@@ -306,7 +338,9 @@ FilePair::Settled FilePair::settle_marked(const std::vector<MarkedFile>& marked,
       case PairStep::restore_backup: error = fs_.rename(m->backup, m->target); break;
       case PairStep::remove_target: error = remove(m->target); break;
       case PairStep::drop_backup: error = remove(m->backup); break;
-      case PairStep::keep_backup: error = keep(m->backup, m->target); break;
+      case PairStep::keep_backup:
+        if (const int kept = keep(m->backup, m->target); kept != 0) return {plan.way, kept};
+        break;
       case PairStep::sync_folders: error = sync_target_folders(); break;
       case PairStep::remove_marker: error = remove(names_.marker); break;
     }

@@ -43,6 +43,12 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // fits into a file name (a last part too long already is kept as it is).
 std::string beside(const std::string& name, std::string_view suffix);
 
+// A backup that a marker does not vouch for is kept under the first free
+// one of kept_name(target, 1) "<target>.kept", 2 "<target>.kept-2", ... up
+// to kMostKept.
+inline constexpr int kMostKept = 99;
+std::string kept_name(const std::string& target, int n);
+
 // Every name that replacing a set of files uses. The suffixes end in four
 // different bytes and are never cut, so that no two names of a set are
 // alike whatever the length of the files' names.
@@ -54,9 +60,10 @@ struct PairNames {
     std::string backup;    // "<target>.old": the old file while the names change
   };
   std::vector<File> files;
-  std::string marker;      // "<first name>.pair"
-  std::string marker_new;  // "<first name>.pair-new": the marker while it is written
-  std::string lock;        // "<first name>.lock"
+  std::string marker;                 // "<first name>.pair"
+  std::string marker_new;             // "<first name>.pair-new": the marker while it is written
+  std::string first_form_marker_new;  // "<marker>.new": where earlier versions wrote it
+  std::string lock;                   // "<first name>.lock"
 };
 // The error (errno's) when a link among the names cannot be read.
 Result<PairNames> pair_names(FileSystem& fs, const std::vector<std::string>& names);
