@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <utility>
@@ -106,29 +107,39 @@ Result<FilePair::Named> FilePair::second_name(const std::string& from, const std
   return {Named::moved, fs_.rename(from, to)};
 }
 
-// Moves `backup` to the first free kept name of `target`, once: a backup
-// that is under a kept name already (a keep whose removal failed) only
-// loses its backup name. A runtime error; 54 when every kept name is taken.
-int FilePair::keep(const std::string& backup, const std::string& target) {
+// Where `backup` is kept: under the kept name of `target` that it has
+// already (a keep whose removal failed), else under the first one that is
+// free and not `chosen` for another backup (the longest names share their
+// kept names). A runtime error; 54 when every kept name is taken.
+Result<FilePair::KeptPlace> FilePair::kept_place(const std::string& backup,
+                                                 const std::string& target,
+                                                 const std::vector<KeptPlace>& chosen) {
   const Result<FileStatus> kept = fs_.lstat(backup);
-  if (!kept.ok()) return transfer_error(kept.error);
-  std::string free;
-  bool kept_already = false;
-  for (int n = 1; n <= kMostKept && !kept_already; ++n) {
+  if (!kept.ok()) return {{}, transfer_error(kept.error)};
+  KeptPlace place;
+  for (int n = 1; n <= kMostKept; ++n) {
     const std::string name = kept_name(target, n);
     const Result<FileStatus> st = fs_.lstat(name);
     if (st.error == ENOENT) {
-      if (free.empty()) free = name;
+      const auto taken = [&](const KeptPlace& other) { return other.name == name; };
+      if (place.name.empty() && std::none_of(chosen.begin(), chosen.end(), taken)) {
+        place.name = name;
+      }
     } else if (!st.ok()) {
-      return transfer_error(st.error);
-    } else {
-      kept_already = st.value.device == kept.value.device && st.value.inode == kept.value.inode;
+      return {{}, transfer_error(st.error)};
+    } else if (st.value.device == kept.value.device && st.value.inode == kept.value.inode) {
+      return {{name, true}, 0};
     }
   }
+  if (place.name.empty()) return {{}, kUnvouched};
+  return {place, 0};
+}
+
+// Moves `backup` to its kept place, never over anything. A runtime error.
+int FilePair::keep(const std::string& backup, const KeptPlace& place) {
   Named named = Named::linked;
-  if (!kept_already) {
-    if (free.empty()) return kUnvouched;
-    const Result<Named> second = second_name(backup, free);
+  if (!place.already) {
+    const Result<Named> second = second_name(backup, place.name);
     if (!second.ok()) return transfer_error(second.error);
     named = second.value;
   }
@@ -329,6 +340,15 @@ FilePair::Settled FilePair::settle_marked(const std::vector<MarkedFile>& marked,
   }
   const PairPlan plan = plan_settle(facts, back);
   if (plan.way == PairWay::stuck) return {PairWay::stuck, kUnvouched};
+  // A backup that cannot be kept stops the settle before anything changes.
+  std::vector<KeptPlace> kept(marked.size());
+  for (const PairAction& a : plan.actions) {
+    if (a.step != PairStep::keep_backup) continue;
+    const MarkedFile& m = marked[static_cast<std::size_t>(a.file)];
+    const Result<KeptPlace> place = kept_place(m.backup, m.target, kept);
+    if (!place.ok()) return {plan.way, place.error};
+    kept[static_cast<std::size_t>(a.file)] = place.value;
+  }
   for (const PairAction& a : plan.actions) {
     const MarkedFile* m = a.file >= 0 ? &marked[static_cast<std::size_t>(a.file)] : nullptr;
     int error = 0;
@@ -339,7 +359,9 @@ FilePair::Settled FilePair::settle_marked(const std::vector<MarkedFile>& marked,
       case PairStep::remove_target: error = remove(m->target); break;
       case PairStep::drop_backup: error = remove(m->backup); break;
       case PairStep::keep_backup:
-        if (const int kept = keep(m->backup, m->target); kept != 0) return {plan.way, kept};
+        if (const int e = keep(m->backup, kept[static_cast<std::size_t>(a.file)]); e != 0) {
+          return {plan.way, e};
+        }
         break;
       case PairStep::sync_folders: error = sync_target_folders(); break;
       case PairStep::remove_marker: error = remove(names_.marker); break;

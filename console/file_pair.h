@@ -14,13 +14,14 @@
 //           still to be had, else back to every old content, checked against
 //           the marker before it is put back.
 // Nothing that the marker and the names do not account for is ever removed.
-// A backup that is not the old content the marker records is kept under
-// "<target>.kept" (or "<target>.kept-2" and on). A marker that cannot be
-// read, or that names other files, files that match neither content, and a
-// backup without a marker stop the set (error 54) until they are taken away;
-// a folder or other special file under a derived name stops it too (error
-// 70). A failing call keeps its own error: 70 when access is refused, else
-// 75.
+// A backup that is not the old content the marker records is kept, once,
+// under "<target>.kept" (or "<target>.kept-2" and on). A marker that cannot
+// be read, or that names other files, files that match neither content, a
+// backup without a marker and a backup with no kept name left stop the set
+// (error 54) until they are taken away; anything but a plain file under a
+// name the settle would act on stops it too (error 70). A failing call
+// keeps its own error: 70 when access is refused or something that is no
+// plain file is in the way, else 75.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -97,9 +98,10 @@ class FilePair {
   // left without one are removed, and links under derived names are removed
   // (never what they point to). Busy while another copy holds the lock, or
   // while a lock file stands that cannot be opened in a folder where files
-  // can be replaced; where nothing can be replaced, the set is held without
-  // a lock. Refused, and the lock let go, when something is left that
-  // cannot be accounted for (kept) or a call fails.
+  // can be replaced; where nothing can be replaced, or the file system takes
+  // no locks, the set is held without a lock. Refused, and the lock let go,
+  // when something is left that cannot be accounted for (kept) or a call
+  // fails, the lock call included.
   Held hold();
 
   // Makes the new file of files[i], empty or (copy_old) a copy of the
@@ -134,7 +136,13 @@ class FilePair {
 
   enum class Named { linked, moved };
   Result<Named> second_name(const std::string& from, const std::string& to);
-  int keep(const std::string& backup, const std::string& target);
+  struct KeptPlace {
+    std::string name;
+    bool already = false;  // the backup is under that name too
+  };
+  Result<KeptPlace> kept_place(const std::string& backup, const std::string& target,
+                               const std::vector<KeptPlace>& chosen);
+  int keep(const std::string& backup, const KeptPlace& place);
   Held lock();
   void unlock();
   int settle();

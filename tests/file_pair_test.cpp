@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -516,6 +517,55 @@ TEST(SaveNames, EveryDerivedNameDiffersForEveryNameLength) {
   }
 }
 
+// Every name the game makes for a save, kept names too.
+std::set<std::string> names_made_for(const std::string& save_name) {
+  const console::PairNames names =
+      console::pair_names(console::posix_file_system(),
+                          {save_name + " save a.dat", save_name + " save b.dat"})
+          .value;
+  std::set<std::string> all{names.marker, names.marker_new, names.first_form_marker_new,
+                            names.lock};
+  for (const auto& f : names.files) {
+    all.insert({f.name, f.new_file, f.backup});
+    for (int n = 1; n <= console::kMostKept; ++n) all.insert(console::kept_name(f.target, n));
+  }
+  return all;
+}
+
+// The README's list of a save's files is exact: it names every file the game
+// makes for that save and nothing else, for every name the prompt takes,
+// and no file of one save is ever a file of another. The names tried are
+// every length, and names made to look like the start of another save's
+// files, cut short or not (the longest names have their endings cut in).
+TEST(SaveNames, TheReadmeNamesExactlyTheSavesOwnFiles) {
+  TempFolder folder;  // nothing here is a link
+  std::set<std::string> save_names{"hero", "hero saved", "hero save a.dat.x",
+                                   "hero save a.dat.pair"};
+  for (std::size_t length = 0; length + 11 <= console::kMaxFileNameBytes; ++length) {
+    save_names.insert(std::string(length, 'n'));
+  }
+  for (const std::size_t length : {230u, 235u, 236u, 237u, 240u, 242u, 244u}) {
+    for (const std::string& made : names_made_for(std::string(length, 'x'))) {
+      for (std::size_t cut = length - 3; cut <= made.size(); ++cut) {
+        for (const std::string tail : {"", " s", " sav", " save a", ".x"}) {
+          const std::string name = made.substr(0, cut) + tail;
+          if (name.size() + 11 <= console::kMaxFileNameBytes) save_names.insert(name);
+        }
+      }
+    }
+  }
+  std::map<std::string, std::string> owner;  // a file's name: its save's name
+  for (const std::string& save_name : save_names) {
+    const std::set<std::string> made = names_made_for(save_name);
+    EXPECT_EQ(made, save_file_names(save_name)) << save_name.size() << " bytes: " << save_name;
+    for (const std::string& file : made) {
+      const auto [at, added] = owner.emplace(file, save_name);
+      EXPECT_TRUE(added) << file << " is a file of \"" << at->second << "\" and of \"" << save_name
+                         << "\"";
+    }
+  }
+}
+
 // From long names to the longest the prompt takes: a new game, a save, a
 // save over it and a load, with nothing else left in the folder.
 TEST(SaveNames, LongNamesStartSaveAndLoad) {
@@ -547,6 +597,31 @@ TEST(SaveNames, ANameTooLongForItsFilesIsAskedAgain) {
   EXPECT_TRUE(d.answer_all_boxes().empty());
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
   EXPECT_EQ(d.state.save_files.binary_save_path, std::string(244, 'n') + " save b.dat");
+}
+
+// The longest name's two files share their kept names: two changed backups
+// settled at once go to two of them.
+TEST(SaveNames, BothChangedBackupsOfTheLongestNameAreKept) {
+  TempFolder folder;
+  const std::string name(244, 'n');
+  const std::vector<std::string> files{name + " save a.dat", name + " save b.dat"};
+  const console::PairNames names = console::pair_names(console::posix_file_system(), files).value;
+  std::vector<MarkedFile> marked;
+  for (int i = 0; i < 2; ++i) {
+    const console::PairNames::File& f = names.files[static_cast<std::size_t>(i)];
+    const std::string mine = "new " + std::to_string(i);
+    write_file(f.target, mine);
+    write_file(f.backup, "changed " + std::to_string(i));
+    marked.push_back({f.target, f.new_file, f.backup, true, content_of(mine), content_of("old")});
+  }
+  write_file(names.marker, console::encode_marker(marked));
+  EXPECT_EQ(console::FilePair(console::posix_file_system(), names).hold().hold,
+            console::Hold::ready);
+  const std::string first = name + " save .kept";  // of either file
+  const std::string second = name + " sav.kept-2";
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{second, first, files[0], files[1]}));
+  EXPECT_EQ(read_file(first), "changed 0");
+  EXPECT_EQ(read_file(second), "changed 1");
 }
 
 // Save files that are links into another folder: the derived names are
@@ -811,6 +886,12 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
                       .old_content = content_of(i == 0 ? o.first : o.second)};
   };
   const std::string unvouched = "Unhandled Error #54";
+  // The marker of a save that changes nothing, with one field changed.
+  const auto marker_changed = [](const Pair& o, const std::string& from, const std::string& to) {
+    std::string bytes = marker_for(o, o, false);
+    bytes.replace(bytes.find(from), from.size(), to);
+    return bytes;
+  };
   const struct {
     const char* name;
     std::function<void(const Pair& old_pair)> lay;
@@ -825,11 +906,8 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
        [](const Pair&) { write_file(kMarker, std::string("\x8f\x01zq\xff\0\x13 random", 14)); },
        unvouched, ""},
       {"a marker naming another folder's files",
-       [](const Pair& o) {
-         std::string bytes = marker_for(o, o, false);
-         const std::string from = "15:hero save a.dat\n";
-         bytes.replace(bytes.find(from), from.size(), "18:../hero save a.dat\n");
-         write_file(kMarker, bytes);
+       [&](const Pair& o) {
+         write_file(kMarker, marker_changed(o, "15:hero save a.dat\n", "18:../hero save a.dat\n"));
        },
        unvouched, ""},
       {"a marker naming another save's files",
@@ -839,6 +917,13 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
            bytes.replace(at, 4, "zero");
          }
          write_file(kMarker, bytes);
+       },
+       unvouched, ""},
+      {"a marker naming the other file's backup as the first file's",
+       [&](const Pair& o) {
+         write_file(kMarker,
+                    marker_changed(o, "19:hero save a.dat.old\n", "19:hero save b.dat.old\n"));
+         write_file(kPairFiles[1] + ".old", o.first);  // acted on, it would go
        },
        unvouched, ""},
       {"a marker of the first file alone",

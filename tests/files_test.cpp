@@ -469,7 +469,12 @@ TEST(FileTable, ReplacementNumbersEndWithTheirHold) {
     write_file("t", "old\r\n");
     ASSERT_EQ(files.hold_files({"t", "b"}), console::Hold::ready);
     files.open_replacement("t", FileMode::output, 1);
-    if (release_first) files.release_files();
+    if (release_first) {
+      files.release_files();
+      files.write_text_line(1, "after the release");
+      EXPECT_EQ(control.pending_error(), console::kBadFileNumber);
+      control.clear_error();
+    }
     ASSERT_EQ(files.hold_files({"t", "b"}), console::Hold::ready);
     files.open_replacement("t", FileMode::output, 2);
     files.open_replacement("b", FileMode::binary, 3);

@@ -134,6 +134,33 @@ TEST(SaveCommit, AFailureAfterTheMarkerTakesTheOldPairBack) {
   }
 }
 
+// The disk fails while the new files are put in place, and keeps failing
+// through the way back: the save says "game not saved!" and its marker
+// stays. Once the disk works again, the next start finishes that save and
+// loads it, whole, as the README says.
+TEST(SaveCommit, NotSavedWithTheDiskFailingThroughTheWayBackIsFinishedByTheNextStart) {
+  TempFolder folder;
+  const TwoSaves saves = two_saves();
+  FaultFileSystem fs;
+  fs.before_call(find_call(saves.calls, "rename " + b + ".new > " + b), [&fs] {
+    fs.fail_every(
+        [](const std::string& call) {
+          return call.starts_with("rename ") || call.starts_with("unlink ") ||
+                 call.starts_with("sync ");
+        },
+        EIO);
+  });
+  const SaveRun run = save(hero(55, "GOLD PLATE"), &fs);
+  EXPECT_EQ(run.message, "game not saved!");
+  EXPECT_FALSE(run.boxes.empty());
+  EXPECT_TRUE(fs::exists(kMarker));
+  std::vector<std::string> boxes;
+  EXPECT_EQ(next_start(&boxes).player.gold, 55);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(read_pair(), saves.new_pair);
+  EXPECT_EQ(folder_entries(), kPairFiles);
+}
+
 // A marker that records the new contents, and a new file that holds other
 // bytes: the start never puts that file in place, settles back and loads
 // the old pair, whole.

@@ -73,6 +73,76 @@ TEST(HoldWithoutALock, WhereNothingCanBeReplacedAStartLoadsAndASaveIsRefused) {
   }
 }
 
+// What the lock call's answer means. Only a lock held elsewhere is another
+// copy: the start waits the whole three seconds for it. Where the file
+// system takes no locks at all, the pair is held without one: a start loads
+// and a save goes through, with no box. Any other failure, of the lock call
+// or of the folder's check after the lock file was refused, is its own
+// error at once; once it is cleared, Yes loads.
+TEST(HoldLock, EachAnswerOfTheLockCall) {
+  const auto lock_fails = [](int error) {
+    return [error](FaultFileSystem& fs) {
+      fs.fail_every([](const std::string& call) { return call == "lock " + kLock; }, error);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(FaultFileSystem&)> fault;  // until heal()
+    const char* box;                              // "": none at all
+    bool waits;  // the box comes only after the wait for another copy
+  };
+  const Case cases[] = {
+      {"held by another copy", lock_fails(EWOULDBLOCK), "Unhandled Error #70", true},
+      {"no lock service (a network share)", lock_fails(ENOLCK), "", false},
+      {"locks not supported", lock_fails(EOPNOTSUPP), "", false},
+      {"no lock call", lock_fails(ENOSYS), "", false},
+      {"no lock for this kind of file", lock_fails(EINVAL), "", false},
+      {"a failing device", lock_fails(EIO), "Unhandled Error #75", false},
+      {"the folder's check failing after the lock file was refused",
+       [](FaultFileSystem& fs) {
+         fs.fail_first([](const std::string& call) { return call == "open " + kLock; }, EACCES);
+         fs.fail_every([](const std::string& call) { return call == "access . w"; }, EIO);
+       },
+       "Unhandled Error #75", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+    FaultFileSystem fs;
+    c.fault(fs);
+    GameDriver d;
+    d.runtime().files().use_file_system(fs);
+    d.start_game();
+    d.type("hero\r");
+    if (*c.box != '\0') {
+      if (c.waits) {
+        d.advance_ms(console::Runtime::kHoldWaitMs - 1);
+        EXPECT_FALSE(d.open_box());
+        d.advance_ms(1);
+      }
+      const auto box = d.open_box();
+      ASSERT_TRUE(box);
+      EXPECT_EQ(box->title, c.box);
+      EXPECT_EQ(entries_but_lock(), kPairFiles);
+      fs.heal();
+      d.answer_box(true);
+    }
+    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+    ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+    EXPECT_EQ(d.state.player.gold, 100);
+    d.state.player.gold = 42;
+    d.press('8');
+    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+    EXPECT_EQ(d.row_trimmed(17), "game saved!");
+    EXPECT_EQ(folder_entries(), kPairFiles);
+    EXPECT_TRUE(has_call(fs.calls(), "lock " + kLock));
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes).player.gold, 42);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+  }
+}
+
 // A lock file that cannot be opened in a folder where files can be
 // replaced is another copy's: the hold is busy, so a save and a start wait
 // the whole three seconds before their box, and touch nothing.

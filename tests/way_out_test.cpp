@@ -56,13 +56,6 @@ const UpsetCase kUpsets[] = {
     {"a failing device", Upset::failing_calls, EIO, "Unhandled Error #75"},
 };
 
-// The files here but the lock file, which a start holds while it asks.
-std::map<std::string, std::string> files_but_lock() {
-  std::map<std::string, std::string> files = folder_files();
-  files.erase(kLock);
-  return files;
-}
-
 // What a start after the upset came to, following the README.
 struct WayOut {
   bool upset = false;  // false: nothing there to upset (no marker, no backup)
@@ -94,6 +87,16 @@ class WayOutWalk : public ::testing::Test {
     killed.stop_at(k);
     save(new_state_, &killed);
     EXPECT_TRUE(killed.stopped());
+  }
+
+  // The old pair, a save of the new state killed after its backups were
+  // made, then the old text file changed in place (its backup is a hard
+  // link to it): the backup is no longer the old content. Its bytes.
+  std::string lay_changed_backup() const {
+    lay_killed_save(find_call(calls_, "rename " + kPairFiles[0] + ".new > " + kPairFiles[0]));
+    std::ofstream(kPairFiles[0], std::ios::binary | std::ios::in) << kChanged;
+    EXPECT_TRUE(read_file(kTextBackup).starts_with(kChanged));
+    return read_file(kTextBackup);
   }
 
   // In a new folder: the old pair, a save of the new state killed at call
@@ -225,7 +228,6 @@ TEST_F(WayOutWalk, TheStartsThatOnceCouldNotGoOn) {
   const std::string& a = kPairFiles[0];
   const std::string& b = kPairFiles[1];
   const std::size_t between_renames = find_call(calls_, "rename " + b + ".new > " + b);
-  const std::size_t after_backups = find_call(calls_, "rename " + a + ".new > " + a);
   ASSERT_LT(between_renames, calls_.size());
 
   // 1. Killed between its renames; every rename of the next start fails.
@@ -256,10 +258,7 @@ TEST_F(WayOutWalk, TheStartsThatOnceCouldNotGoOn) {
   // file is kept under a name that nothing waits on.
   {
     TempFolder folder;
-    lay_killed_save(after_backups);
-    std::ofstream(a, std::ios::binary | std::ios::in) << kChanged;
-    ASSERT_EQ(read_file(kTextBackup).substr(0, kChanged.size()), kChanged);
-    const std::string changed = read_file(kTextBackup);
+    const std::string changed = lay_changed_backup();
     for (int start = 0; start < 2; ++start) {
       std::vector<std::string> boxes;
       EXPECT_EQ(next_start(&boxes).player.gold, 55);
@@ -271,6 +270,137 @@ TEST_F(WayOutWalk, TheStartsThatOnceCouldNotGoOn) {
     EXPECT_EQ(save(hero(42, "PLATE"), nullptr).message, "game saved!");
     std::vector<std::string> boxes;
     EXPECT_EQ(next_start(&boxes).player.gold, 42);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+  }
+}
+
+using KeepingABackup = WayOutWalk;
+
+// A backup is kept once: when its removal after the keep fails, every Yes
+// finds it under its kept name already and only tries the removal again.
+TEST_F(KeepingABackup, KeptOnceThoughItsRemovalFailsAgainAndAgain) {
+  const std::string changed = lay_changed_backup();
+  FaultFileSystem fs;
+  fs.fail_every([](const std::string& call) { return call == "unlink " + kTextBackup; }, EIO);
+  GameDriver d;
+  d.runtime().files().use_file_system(fs);
+  d.start_game();
+  d.type("hero\r");
+  const std::vector<std::string> kept{kPairFiles[0], kTextKept,     kTextBackup,
+                                      kMarker,       kPairFiles[1], kPairFiles[1] + ".old"};
+  for (int yes = 0; yes < 4; ++yes) {
+    const auto box = d.open_box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, "Unhandled Error #75");
+    EXPECT_EQ(entries_but_lock(), kept);
+    if (yes == 3) fs.heal();  // the disk mended
+    d.answer_box(true);
+  }
+  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+  EXPECT_EQ(d.state.player.gold, 55);
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{kPairFiles[0], kTextKept, kPairFiles[1]}));
+  EXPECT_EQ(read_file(kTextKept), changed);
+  EXPECT_EQ(read_pair(), new_);
+}
+
+// A changed backup goes to the first kept name that nothing stands under,
+// never over anything, with hard links or without.
+TEST_F(KeepingABackup, GoesToTheFirstFreeKeptName) {
+  const struct {
+    const char* name;
+    std::vector<std::string> taken;
+    bool hard_links;
+    std::string kept_as;
+  } cases[] = {
+      {"the first taken", {".kept"}, true, ".kept-2"},
+      {"the first taken, no hard links", {".kept"}, false, ".kept-2"},
+      {"the first and the third taken", {".kept", ".kept-3"}, true, ".kept-2"},
+      {"the first two taken, no hard links", {".kept", ".kept-2"}, false, ".kept-3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string changed = lay_changed_backup();
+    for (const std::string& suffix : c.taken) write_file(kPairFiles[0] + suffix, "kept" + suffix);
+    FaultFileSystem fs;
+    if (!c.hard_links) {
+      fs.fail_every([](const std::string& call) { return call.starts_with("link "); }, EPERM);
+    }
+    GameDriver d;
+    d.runtime().files().use_file_system(fs);
+    d.start_game();
+    d.type("hero\r");
+    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+    EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
+    EXPECT_EQ(d.state.player.gold, 55);
+    EXPECT_EQ(read_file(kPairFiles[0] + c.kept_as), changed);
+    for (const std::string& suffix : c.taken) {
+      EXPECT_EQ(read_file(kPairFiles[0] + suffix), "kept" + suffix);
+    }
+    EXPECT_EQ(folder_entries().size(), c.taken.size() + 3);
+  }
+}
+
+// With every kept name taken, the start cannot keep the backup: #54 after
+// every Yes, nothing touched. The README's step, the save's files moved into
+// another folder, starts a new player and keeps them as they were.
+TEST_F(KeepingABackup, EveryKeptNameTakenAsksUntilTheSaveFilesAreMovedAway) {
+  lay_changed_backup();
+  for (int n = 1; n <= 99; ++n) {
+    write_file(kTextKept + (n == 1 ? "" : "-" + std::to_string(n)), std::to_string(n));
+  }
+  const std::map<std::string, std::string> laid = files_but_lock();
+  GameDriver d;
+  d.start_game();
+  d.type("hero\r");
+  for (int yes = 0; yes < 3; ++yes) {
+    const auto box = d.open_box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, "Unhandled Error #54");
+    EXPECT_TRUE(files_but_lock() == laid);
+    if (yes == 2) move_save_files_away("away");
+    d.answer_box(true);
+  }
+  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+  EXPECT_EQ(d.state.player.gold, 900);
+  EXPECT_TRUE(folder_files("away") == laid);
+}
+
+// The README's step for #54 moves the save's own files and no other save's,
+// not even those of saves whose names begin like its files: each of them
+// loads afterwards as it was saved.
+TEST(MovingASavesFilesAway, LeavesEveryOtherSaveAsItWas) {
+  TempFolder folder;
+  const std::vector<std::string> others{"hero saved", "hero save a.dat.x", "hero s"};
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    game::GameState other = hero(10.0f + static_cast<float>(i), "OTHER");
+    other.save_files = {others[i], others[i] + " save a.dat", others[i] + " save b.dat"};
+    ASSERT_EQ(save(other, nullptr).message, "game saved!");
+  }
+  const std::map<std::string, std::string> theirs = folder_files();
+  ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+  write_file(kMarker, "damaged");
+  const std::map<std::string, std::string> own{{kPairFiles[0], read_file(kPairFiles[0])},
+                                               {kPairFiles[1], read_file(kPairFiles[1])},
+                                               {kMarker, "damaged"}};
+
+  GameDriver d;
+  d.start_game();
+  d.type("hero\r");
+  const auto box = d.open_box();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->title, "Unhandled Error #54");
+  move_save_files_away("away");
+  d.answer_box(true);
+  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  EXPECT_EQ(d.state.player.gold, 900);
+  EXPECT_TRUE(folder_files("away") == own);
+  for (const auto& [name, bytes] : theirs) EXPECT_EQ(read_file(name), bytes) << name;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes, others[i]).player.gold, 10.0f + static_cast<float>(i));
     EXPECT_EQ(boxes, std::vector<std::string>{});
   }
 }

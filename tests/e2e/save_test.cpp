@@ -5,6 +5,9 @@
 
 #include <signal.h>
 
+#include <bit>
+#include <cerrno>
+#include <cstdint>
 #include <sstream>
 #include <thread>
 
@@ -334,6 +337,72 @@ TEST_F(TwoCopiesTest, ASaveDuringALongSaveGivesUpAndTouchesNothing) {
   open_gate();
   EXPECT_TRUE(reaches([](const Page& p) { return shows_row(p, "game saved!"); }, 30s));
   EXPECT_EQ(pair_view(), (PairView{900 - 35, 1}));
+  EXPECT_EQ(save_folder(), kPair);
+}
+
+// A folder whose file system takes no locks (a network share without its
+// lock service): every lock of the save's files fails with ENOLCK.
+class NoLocksTest : public SaveTest {
+ protected:
+  NoLocksTest() {
+    program.set_env("LD_PRELOAD", LOCK_FAILS_LIBRARY);
+    program.set_env("LOCK_FAILS_ERRNO", std::to_string(ENOLCK));
+    program.set_env("LOCK_FAILS_SIGN", lock_failed.string());
+  }
+
+  // The page reaches `done` with no error box shown on the way.
+  ::testing::AssertionResult reaches_with_no_box(const PageTest& done) {
+    Page last;
+    std::string box;
+    const bool reached = wait_until(
+        [&] {
+          const auto boxes = client->windows_titled("Unhandled Error #");
+          if (!boxes.empty()) box = client->title(boxes.front());
+          const auto page = client->read_page(window);
+          if (page) last = *page;
+          return !box.empty() || (page && done(*page));
+        },
+        20s);
+    if (!box.empty()) return ::testing::AssertionFailure() << "box \"" << box << "\" shown";
+    if (reached) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "page:\n" << last.text();
+  }
+
+  // Created by the preloaded library each time it fails a lock.
+  const fs::path lock_failed = program.folder() / "elsewhere" / "lock-failed";
+};
+
+TEST_F(NoLocksTest, AStartLoadsTheSaveAndKey8SavesWithNoBox) {
+  std::string lines;
+  for (int i = 0; i < 59; ++i) lines += "\r\n";
+  std::string binary(287, '\0');
+  const auto gold = std::bit_cast<std::uint32_t>(1234.0f);
+  for (int i = 0; i < 4; ++i) binary[255 + i] = static_cast<char>((gold >> (8 * i)) & 0xFF);
+  testkit::write_file((program.folder() / kPair[0]).string(), lines);
+  testkit::write_file((program.folder() / kPair[1]).string(), binary);
+  ASSERT_EQ(pair_view(), (PairView{1234, 0}));
+
+  ASSERT_TRUE(start_at_prompt());
+  client->type("hero\r");
+  ASSERT_TRUE(reaches_with_no_box(on_main_screen));
+  EXPECT_TRUE(fs::exists(lock_failed)) << "no lock failed during the start";
+  EXPECT_EQ(save_folder(), kPair);
+  // The loaded gold, spent on an elixir that only a written save keeps.
+  client->type("3");
+  ASSERT_TRUE(reaches_with_no_box(
+      [](const Page& p) { return on_shop_screen(p) && shows_row(p, "gold you have: 1234"); }));
+  client->type("x");
+  ASSERT_TRUE(reaches_with_no_box(on_put_screen));
+  client->type("q");
+  ASSERT_TRUE(reaches_with_no_box(on_shop_screen));
+  client->type(" ");
+  ASSERT_TRUE(reaches_with_no_box(on_main_screen));
+
+  fs::remove(lock_failed);
+  client->type("8");
+  ASSERT_TRUE(reaches_with_no_box(row_is(17, "game saved!")));
+  EXPECT_TRUE(fs::exists(lock_failed)) << "no lock failed during the save";
+  EXPECT_EQ(pair_view(), (PairView{1234 - 35, 1}));
   EXPECT_EQ(save_folder(), kPair);
 }
 

@@ -7,7 +7,8 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <string>
+
+#include "tests/e2e/test_folder_fd.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ extern "C" int fsync(int fd) {
   static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
   const char* ms = std::getenv("SLOW_SYNC_MS");
   const char* gate = std::getenv("SLOW_SYNC_GATE");
-  char path[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
-  if (n > 0 &&
-      std::string(path, static_cast<std::size_t>(n)).find("hellgate-e2e-") != std::string::npos) {
+  if (in_test_folder(fd)) {
     while (gate != nullptr && access(gate, F_OK) == 0) sleep_ms(1);
     if (ms != nullptr) sleep_ms(std::atol(ms));
   }

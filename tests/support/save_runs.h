@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,15 +166,44 @@ inline std::map<std::string, std::string> folder_files(const std::string& folder
   return files;
 }
 
+// The files here but the lock file, which a start holds while it asks and
+// a killed save leaves.
+inline std::map<std::string, std::string> files_but_lock() {
+  std::map<std::string, std::string> files = folder_files();
+  files.erase(kLock);
+  return files;
+}
+
+// The save's files as the README names them: "<name> save a.dat" and
+// "<name> save b.dat"; each of the two with ".new", ".old", ".kept", or
+// ".kept-2" up to ".kept-99" added; "<name> save a.dat" with ".pair",
+// ".pair-new" or ".lock" added; and "<name> save a.dat.pair" with ".new"
+// added. Where adding an ending would pass 255 bytes, the name it is added
+// to is cut at its end to make room.
+inline std::set<std::string> save_file_names(const std::string& name) {
+  const auto added = [](const std::string& to, const std::string& ending) {
+    const std::size_t room = 255 - ending.size();
+    return (to.size() > room ? to.substr(0, room) : to) + ending;
+  };
+  const std::string a = name + " save a.dat";
+  const std::string b = name + " save b.dat";
+  std::set<std::string> names{a, b};
+  for (const std::string& file : {a, b}) {
+    for (const std::string ending : {".new", ".old", ".kept"}) names.insert(added(file, ending));
+    for (int n = 2; n <= 99; ++n) names.insert(added(file, ".kept-" + std::to_string(n)));
+  }
+  for (const std::string ending : {".pair", ".pair-new", ".lock"}) names.insert(added(a, ending));
+  names.insert(added(added(a, ".pair"), ".new"));
+  return names;
+}
+
 // The README's way out of a start that cannot vouch for what lies beside a
-// save, taken literally: every file whose name begins with "<name> save"
-// goes into another folder, `away`.
+// save, taken literally: the save's files go into another folder, `away`.
 inline void move_save_files_away(const std::string& away, const std::string& name = "hero") {
   std::filesystem::create_directory(away);
+  const std::set<std::string> own = save_file_names(name);
   for (const std::string& entry : folder_entries()) {
-    if (entry.starts_with(name + " save")) {
-      std::filesystem::rename(entry, std::filesystem::path(away) / entry);
-    }
+    if (own.count(entry) != 0) std::filesystem::rename(entry, std::filesystem::path(away) / entry);
   }
 }
 
