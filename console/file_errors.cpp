@@ -40,6 +40,7 @@ int open_error(FileSystem& fs, int err, const std::string& name) {
 
 int transfer_error(int err) {
   switch (err) {
+    case 0: return 0;
     case EACCES:
     case EPERM:
     case EROFS:

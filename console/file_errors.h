@@ -12,7 +12,7 @@ namespace console {
 int open_error(FileSystem& fs, int err, const std::string& name);
 // A failed read, write, flush, rename, link or removal: 70 when access is
 // refused (a read-only medium too) or something that is no plain file is in
-// the way (a folder, a link loop, a name taken), else 75.
+// the way (a folder, a link loop, a name taken), else 75; none (0) for 0.
 int transfer_error(int err);
 // Access refused: the file or the medium may not be written (or read).
 bool access_refused(int err);

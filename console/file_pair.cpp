@@ -135,16 +135,13 @@ Result<FilePair::KeptPlace> FilePair::kept_place(const std::string& backup,
   return {place, 0};
 }
 
-// Moves `backup` to its kept place, never over anything. A runtime error.
+// Moves `backup` to its kept place, never over anything.
 int FilePair::keep(const std::string& backup, const KeptPlace& place) {
-  Named named = Named::linked;
   if (!place.already) {
     const Result<Named> second = second_name(backup, place.name);
-    if (!second.ok()) return transfer_error(second.error);
-    named = second.value;
+    if (!second.ok() || second.value == Named::moved) return second.error;
   }
-  const int removed = named == Named::linked ? remove(backup) : 0;
-  return removed == 0 ? 0 : transfer_error(removed);
+  return remove(backup);
 }
 
 // hold --------------------------------------------------------------------------
@@ -307,8 +304,7 @@ Result<FileFacts> FilePair::facts_of(const MarkedFile& m) {
     seen->present = kind.value != FileKind::none;
     if (kind.value != FileKind::file) return 0;
     seen->content.emplace();
-    const int error = read_content(path, &*seen->content);
-    return error == 0 ? 0 : transfer_error(error);
+    return transfer_error(read_content(path, &*seen->content));
   };
   Seen new_file, target, backup;
   for (const auto& [path, seen] : {std::pair{&m.new_file, &new_file}, std::pair{&m.target, &target},
@@ -359,9 +355,7 @@ FilePair::Settled FilePair::settle_marked(const std::vector<MarkedFile>& marked,
       case PairStep::remove_target: error = remove(m->target); break;
       case PairStep::drop_backup: error = remove(m->backup); break;
       case PairStep::keep_backup:
-        if (const int e = keep(m->backup, kept[static_cast<std::size_t>(a.file)]); e != 0) {
-          return {plan.way, e};
-        }
+        error = keep(m->backup, kept[static_cast<std::size_t>(a.file)]);
         break;
       case PairStep::sync_folders: error = sync_target_folders(); break;
       case PairStep::remove_marker: error = remove(names_.marker); break;

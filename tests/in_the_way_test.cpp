@@ -102,21 +102,15 @@ const Placement kPlacements[] = {
     {"no marker, under the binary file", Marker::none, 1, Loads::statement_by_statement},
 };
 
-class InTheWay : public ::testing::Test {
+class InTheWay : public KilledSaveTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(save(old_state_, nullptr).message, "game saved!");
-    old_pair_ = read_pair();
-    FaultFileSystem recorder;
-    ASSERT_EQ(save(new_state_, &recorder).message, "game saved!");
-    new_pair_ = read_pair();
-    const std::vector<std::string> calls = recorder.calls();
-    marker_in_place_ = find_call(calls, "rename " + kMarker + "-new > " + kMarker);
-    const std::size_t text_renamed = find_call(calls, "rename " + a_ + ".new > " + a_);
-    binary_renamed_ = find_call(calls, "rename " + b_ + ".new > " + b_);
-    ASSERT_LT(marker_in_place_, text_renamed);
+    ASSERT_NO_FATAL_FAILURE(KilledSaveTest::SetUp());
+    const std::size_t text_renamed = find_call(calls_, "rename " + a_ + ".new > " + a_);
+    binary_renamed_ = find_call(calls_, "rename " + b_ + ".new > " + b_);
+    ASSERT_LT(marker_call_, text_renamed);
     ASSERT_LT(text_renamed, binary_renamed_);
-    ASSERT_LT(binary_renamed_, calls.size());
+    ASSERT_LT(binary_renamed_, calls_.size());
   }
 
   // In a new folder: the old pair, the killed save, the thing; then a save
@@ -124,8 +118,7 @@ class InTheWay : public ::testing::Test {
   // says: Yes while the thing is there, then the thing moved away and Yes.
   void walk(const Placement& p, const ThingCase& t) const {
     TempFolder folder;
-    ASSERT_EQ(save(old_state_, nullptr).message, "game saved!");
-    ASSERT_EQ(read_pair(), old_pair_);
+    lay_pair(old_);
     const std::string& name = kPairFiles[static_cast<std::size_t>(p.file)];
     // Whatever plain file stands under the name gives way to the thing.
     const auto lay_thing = [&] {
@@ -139,11 +132,7 @@ class InTheWay : public ::testing::Test {
       EXPECT_EQ(run.message, "game not saved!");
       EXPECT_EQ(run.boxes, std::vector<std::string>{kBox});
     } else if (p.marker != Marker::none) {
-      FaultFileSystem killed;
-      killed.stop_at(p.marker == Marker::killed_after_marker ? marker_in_place_ + 1
-                                                             : binary_renamed_);
-      save(new_state_, &killed);
-      ASSERT_TRUE(killed.stopped());
+      lay_killed_save(p.marker == Marker::killed_after_marker ? marker_call_ + 1 : binary_renamed_);
     }
     ASSERT_EQ(fs::is_regular_file(kMarker), p.marker != Marker::none);
     if (p.marker != Marker::met_at_rename) {
@@ -202,7 +191,7 @@ class InTheWay : public ::testing::Test {
         EXPECT_EQ(d.state.player.gold, expected.player.gold);
         EXPECT_EQ(d.state.player.armor_name, expected.player.armor_name);
         EXPECT_EQ(d.state.portal[4].item_name, "POTION");
-        EXPECT_EQ(read_pair(), is_new ? new_pair_ : old_pair_);
+        EXPECT_EQ(read_pair(), is_new ? new_ : old_);
         break;
       }
       case Loads::new_player: EXPECT_EQ(d.state.player.gold, 900); break;
@@ -224,13 +213,8 @@ class InTheWay : public ::testing::Test {
     EXPECT_EQ(after, std::vector<std::string>{});
   }
 
-  TempFolder folder_;
   const std::string& a_ = kPairFiles[0];
   const std::string& b_ = kPairFiles[1];
-  const game::GameState old_state_ = hero(100, "LEATHER");
-  const game::GameState new_state_ = hero(55, "GOLD PLATE");
-  Pair old_pair_, new_pair_;
-  std::size_t marker_in_place_ = 0;
   std::size_t binary_renamed_ = 0;  // the kill between the renames
 };
 

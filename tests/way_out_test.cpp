@@ -67,28 +67,8 @@ struct WayOut {
   game::GameState loaded;
 };
 
-class WayOutWalk : public ::testing::Test {
+class WayOutWalk : public KilledSaveTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(save(old_state_, nullptr).message, "game saved!");
-    old_ = read_pair();
-    FaultFileSystem recorder;
-    ASSERT_EQ(save(new_state_, &recorder).message, "game saved!");
-    new_ = read_pair();
-    calls_ = recorder.calls();
-    marker_call_ = find_call(calls_, "rename " + kMarker + "-new > " + kMarker);
-    ASSERT_LT(marker_call_, calls_.size());
-  }
-
-  // The old pair, and a save of the new state killed at call k.
-  void lay_killed_save(std::size_t k) const {
-    lay_pair(old_);
-    FaultFileSystem killed;
-    killed.stop_at(k);
-    save(new_state_, &killed);
-    EXPECT_TRUE(killed.stopped());
-  }
-
   // The old pair, a save of the new state killed after its backups were
   // made, then the old text file changed in place (its backup is a hard
   // link to it): the backup is no longer the old content. Its bytes.
@@ -180,13 +160,6 @@ class WayOutWalk : public ::testing::Test {
     EXPECT_EQ(out.loaded.player.armor_name, expected.player.armor_name);
     EXPECT_EQ(out.loaded.portal[4].item_name, expected.portal[4].item_name);
   }
-
-  TempFolder folder_;
-  const game::GameState old_state_ = hero(100, "LEATHER");
-  const game::GameState new_state_ = hero(55, "GOLD PLATE");
-  Pair old_, new_;
-  std::vector<std::string> calls_;
-  std::size_t marker_call_ = 0;
 };
 
 TEST_F(WayOutWalk, EveryKillThenEveryUpset) {

@@ -166,6 +166,39 @@ inline std::map<std::string, std::string> folder_files(const std::string& folder
   return files;
 }
 
+// A save of the hero's old state, then the pair and the calls of a save of
+// its new state over it: a test lays the old pair again and kills or upsets
+// the second save where it needs.
+class KilledSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(save(old_state_, nullptr).message, "game saved!");
+    old_ = read_pair();
+    FaultFileSystem recorder;
+    ASSERT_EQ(save(new_state_, &recorder).message, "game saved!");
+    new_ = read_pair();
+    calls_ = recorder.calls();
+    marker_call_ = find_call(calls_, "rename " + kMarker + "-new > " + kMarker);
+    ASSERT_LT(marker_call_, calls_.size());
+  }
+
+  // The old pair, and a save of the new state killed at call k.
+  void lay_killed_save(std::size_t k) const {
+    lay_pair(old_);
+    FaultFileSystem killed;
+    killed.stop_at(k);
+    save(new_state_, &killed);
+    EXPECT_TRUE(killed.stopped());
+  }
+
+  TempFolder folder_;
+  const game::GameState old_state_ = hero(100, "LEATHER");
+  const game::GameState new_state_ = hero(55, "GOLD PLATE");
+  Pair old_, new_;
+  std::vector<std::string> calls_;  // of the save of the new state
+  std::size_t marker_call_ = 0;     // the one that puts its marker in place
+};
+
 // The files here but the lock file, which a start holds while it asks and
 // a killed save leaves.
 inline std::map<std::string, std::string> files_but_lock() {
