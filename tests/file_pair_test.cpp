@@ -625,16 +625,38 @@ TEST(SaveNames, BothChangedBackupsOfTheLongestNameAreKept) {
 }
 
 // Save files that are links into another folder: the derived names are
-// cut on the target's own name, never on its folder.
+// cut on the target's own name, never on its folder. The longest targets
+// differ only near their end, so a cut counted from the start of the path
+// would give both files one new file and one backup.
 TEST(SaveNames, LinksIntoAnotherFolderWithLongTargetNames) {
-  for (const std::size_t length : {250u, 255u}) {
-    SCOPED_TRACE(length);
+  const std::string longest(244, 'x');
+  const struct {
+    const char* name;
+    std::string targets[2];
+  } cases[] = {
+      {"250 bytes, differing at the first", {std::string(250, 'a'), std::string(250, 'b')}},
+      {"255 bytes, differing at the first", {std::string(255, 'a'), std::string(255, 'b')}},
+      {"255 bytes, differing near the end", {longest + " save a.dat", longest + " save b.dat"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TempFolder folder;
     fs::create_directory("elsewhere");
     const fs::path there = fs::absolute("elsewhere");
-    const std::vector<fs::path> targets{there / std::string(length, 'a'),
-                                        there / std::string(length, 'b')};
-    for (int i = 0; i < 2; ++i) fs::create_symlink(targets[i], kPairFiles[i]);
+    for (int i = 0; i < 2; ++i) fs::create_symlink(there / c.targets[i], kPairFiles[i]);
+    const console::PairNames names =
+        console::pair_names(console::posix_file_system(), kPairFiles).value;
+    std::set<std::string> derived;
+    for (const console::PairNames::File& f : names.files) {
+      for (const std::string& name : {f.new_file, f.backup, console::kept_name(f.target, 1),
+                                      console::kept_name(f.target, console::kMostKept)}) {
+        EXPECT_EQ(fs::path(name).parent_path(), there) << name;
+        EXPECT_LE(fs::path(name).filename().string().size(), console::kMaxFileNameBytes);
+      }
+      derived.insert({f.new_file, f.backup});
+    }
+    EXPECT_EQ(derived.size(), 4u);  // each file's own new file and backup
+
     for (const float gold : {100.0f, 55.0f}) start_and_save("hero", gold);
     std::vector<std::string> boxes;
     EXPECT_EQ(next_start(&boxes).player.gold, 55);
@@ -642,8 +664,7 @@ TEST(SaveNames, LinksIntoAnotherFolderWithLongTargetNames) {
     EXPECT_EQ(folder_entries(),
               (std::vector<std::string>{"elsewhere", kPairFiles[0], kPairFiles[1]}));
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(fs::is_symlink(kPairFiles[i]));
-    EXPECT_EQ(folder_entries("elsewhere"),
-              (std::vector<std::string>{std::string(length, 'a'), std::string(length, 'b')}));
+    EXPECT_EQ(folder_entries("elsewhere"), (std::vector<std::string>{c.targets[0], c.targets[1]}));
   }
 }
 
@@ -919,6 +940,17 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
          write_file(kMarker, bytes);
        },
        unvouched, ""},
+      {"a whole marker of this text file and another save's binary file, which stands beside it",
+       [&](const Pair& o) {
+         std::string bytes = marker_for(o, o, false);
+         for (std::size_t at; (at = bytes.find("hero save b")) != std::string::npos;) {
+           bytes.replace(at, 4, "zero");
+         }
+         write_file(kMarker, bytes);
+         write_file("zero save b.dat", o.second);  // acted on, its backup would go
+         write_file("zero save b.dat.old", o.second);
+       },
+       unvouched, ""},
       {"a marker naming the other file's backup as the first file's",
        [&](const Pair& o) {
          write_file(kMarker,
@@ -992,7 +1024,12 @@ TEST(LeftBehind, WhatCannotBeAccountedForIsKeptAndStopsStartsAndSaves) {
     reach_main_screen(start);
     if (c.in_the_way.empty()) {
       EXPECT_EQ(start.state.player.gold, 900);  // a new game
-      EXPECT_EQ(folder_files("away"), kept);
+      // The save's own files moved, any other left where it was.
+      std::map<std::string, std::string> own, others;
+      const std::set<std::string> names = save_file_names("hero");
+      for (const auto& file : kept) (names.count(file.first) != 0 ? own : others).insert(file);
+      EXPECT_EQ(folder_files("away"), own);
+      for (const auto& [name, bytes] : others) EXPECT_EQ(read_file(name), bytes) << name;
     } else {
       EXPECT_EQ(start.state.player.gold, 100);
       EXPECT_EQ(folder_entries(), (std::vector<std::string>{"away", a, b}));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ using namespace testkit::save_runs;
 
 const std::string kBox = "Unhandled Error #70";
 
-enum class Thing { folder, link_loop, named_pipe };
+enum class Thing { folder, link_loop, named_pipe, device };
 
 struct ThingCase {
   const char* name;
@@ -51,6 +52,7 @@ void put_thing(Thing thing, const std::string& name) {
     case Thing::folder: ASSERT_TRUE(fs::create_directory(name)); break;
     case Thing::link_loop: fs::create_symlink(name, name); break;
     case Thing::named_pipe: ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); break;
+    case Thing::device: ASSERT_TRUE(testkit::make_device(name)); break;
   }
 }
 
@@ -195,7 +197,16 @@ class InTheWay : public KilledSaveTest {
         break;
       }
       case Loads::new_player: EXPECT_EQ(d.state.player.gold, 900); break;
-      case Loads::statement_by_statement: break;
+      case Loads::statement_by_statement:
+        // #70 once, then #52 for each number the load cannot read: all 0.
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), kBox), 1);
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Unhandled Error #52") + 1,
+                  static_cast<std::ptrdiff_t>(boxes.size()));
+        EXPECT_EQ(d.state.player.gold, 0);
+        EXPECT_EQ(d.state.player.max_hp, 0);
+        EXPECT_EQ(d.state.portal[4].item_power, 0);
+        EXPECT_EQ(d.state.portal[4].item_name, "POTION");
+        break;
     }
     // Nothing of a settled save is left; without a marker the name stays
     // empty until the next save. The thing is where it was put.
@@ -226,6 +237,93 @@ TEST_F(InTheWay, NoPlainFileUnderASaveNameStopsUntilMovedAwayThenOneWholePairLoa
       SCOPED_TRACE(std::string(t.name) + ", " + p.name);
       walk(p, t);
     }
+  }
+}
+
+// Making a device takes a privilege; it stands in the way as a pipe does.
+TEST_F(InTheWay, ADeviceUnderASaveNameStopsUntilMovedAwayThenOneWholePairLoads) {
+  if (!testkit::devices_can_be_made()) GTEST_SKIP() << "this user may not make a device";
+  for (const Placement& p : kPlacements) {
+    if (p.marker == Marker::met_at_rename) continue;
+    SCOPED_TRACE(std::string("a device, ") + p.name);
+    walk(p, {"a device", Thing::device, true});
+  }
+}
+
+// A save file that is a link into "saves/", where "saves" is a plain file:
+// the link's way is blocked, so #70 after every Yes with nothing touched.
+// Once that file is moved away, Yes starts a new player.
+TEST(InTheWayOfALink, APlainFileWhereTheLinkNeedsAFolder) {
+  TempFolder folder;
+  testkit::write_file("saves", "a plain file");
+  fs::create_symlink("saves/hero", kPairFiles[0]);
+  const std::map<std::string, std::string> laid = files_but_lock();
+  GameDriver d;
+  d.start_game();
+  d.type("hero\r");
+  for (int yes = 0; yes < 3; ++yes) {
+    const auto box = d.open_box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, kBox);
+    EXPECT_EQ(files_but_lock(), laid);
+    if (yes == 2) move_away("saves");
+    d.answer_box(true);
+  }
+  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+  EXPECT_EQ(d.state.player.gold, 900);
+}
+
+// A folder, a pipe or a device under any other name of the save but the
+// kept ones, with no save unfinished: a save is refused with #70, and a
+// start asks with #70 after every Yes; nothing is touched. Once the thing
+// is moved away, Yes loads the save.
+void expect_asks_until_moved_away(const std::string& name,
+                                  const std::function<void(const std::string&)>& put) {
+  SCOPED_TRACE(name);
+  TempFolder folder;
+  ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+  put(name);
+  const std::map<std::string, std::string> laid = folder_files();
+  const SaveRun refused = save(hero(42, "PLATE"), nullptr);
+  EXPECT_EQ(refused.message, "game not saved!");
+  EXPECT_EQ(refused.boxes, std::vector<std::string>{kBox});
+  EXPECT_EQ(folder_files(), laid);
+  GameDriver d;
+  d.start_game();
+  d.type("hero\r");
+  for (int yes = 0; yes < 3; ++yes) {
+    const auto box = d.open_box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, kBox);
+    EXPECT_EQ(folder_files(), laid);
+    if (yes == 2) move_away(name);
+    d.answer_box(true);
+  }
+  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+  EXPECT_EQ(d.state.player.gold, 100);
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"away", kPairFiles[0], kPairFiles[1]}));
+}
+
+std::vector<std::string> other_names() {
+  const std::string &a = kPairFiles[0], &b = kPairFiles[1];
+  return {a + ".new", b + ".new",      a + ".old",       b + ".old",
+          kMarker,    a + ".pair-new", kMarker + ".new", kLock};
+}
+
+TEST(InTheWayOfAnotherName, AFolderOrAPipeAsksUntilMovedAway) {
+  for (const Thing thing : {Thing::folder, Thing::named_pipe}) {
+    for (const std::string& name : other_names()) {
+      expect_asks_until_moved_away(name, [thing](const std::string& n) { put_thing(thing, n); });
+    }
+  }
+}
+
+TEST(InTheWayOfAnotherName, ADeviceAsksUntilMovedAway) {
+  if (!testkit::devices_can_be_made()) GTEST_SKIP() << "this user may not make a device";
+  for (const std::string& name : other_names()) {
+    expect_asks_until_moved_away(name, [](const std::string& n) { put_thing(Thing::device, n); });
   }
 }
 

@@ -5,6 +5,7 @@
 // being whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "console/file_pair.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/game_driver.h"
 #include "tests/support/marker_forms.h"
 #include "tests/support/save_runs.h"
 
@@ -136,29 +138,105 @@ TEST(SaveCommit, AFailureAfterTheMarkerTakesTheOldPairBack) {
 
 // The disk fails while the new files are put in place, and keeps failing
 // through the way back: the save says "game not saved!" and its marker
-// stays. Once the disk works again, the next start finishes that save and
-// loads it, whole, as the README says.
-TEST(SaveCommit, NotSavedWithTheDiskFailingThroughTheWayBackIsFinishedByTheNextStart) {
-  TempFolder folder;
-  const TwoSaves saves = two_saves();
-  FaultFileSystem fs;
-  fs.before_call(find_call(saves.calls, "rename " + b + ".new > " + b), [&fs] {
-    fs.fail_every(
-        [](const std::string& call) {
-          return call.starts_with("rename ") || call.starts_with("unlink ") ||
-                 call.starts_with("sync ");
-        },
-        EIO);
-  });
-  const SaveRun run = save(hero(55, "GOLD PLATE"), &fs);
-  EXPECT_EQ(run.message, "game not saved!");
-  EXPECT_FALSE(run.boxes.empty());
-  EXPECT_TRUE(fs::exists(kMarker));
-  std::vector<std::string> boxes;
-  EXPECT_EQ(next_start(&boxes).player.gold, 55);
-  EXPECT_EQ(boxes, std::vector<std::string>{});
-  EXPECT_EQ(read_pair(), saves.new_pair);
-  EXPECT_EQ(folder_entries(), kPairFiles);
+// stays. Once the disk works again, the next start finishes that save or
+// takes it back, whichever its files still allow, and loads one whole save,
+// as the README says.
+TEST(SaveCommit, NotSavedWithTheDiskFailingThroughTheWayBackIsSettledByTheNextStart) {
+  const struct {
+    const char* name;
+    std::function<bool(const std::string&)> failing;  // from the binary file's rename on
+    bool new_binary_file_left;
+    float loads;
+  } cases[] = {
+      {"every rename, removal and flush failing: the new files stay, and it is finished",
+       [](const std::string& call) {
+         return call.starts_with("rename ") || call.starts_with("unlink ") ||
+                call.starts_with("sync ");
+       },
+       true, 55},
+      {"every rename failing: the way back removed the new binary file, and it is taken back",
+       [](const std::string& call) { return call.starts_with("rename "); }, false, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const TwoSaves saves = two_saves();
+    FaultFileSystem fs;
+    fs.before_call(find_call(saves.calls, "rename " + b + ".new > " + b),
+                   [&fs, &c] { fs.fail_every(c.failing, EIO); });
+    const SaveRun run = save(hero(55, "GOLD PLATE"), &fs);
+    EXPECT_EQ(run.message, "game not saved!");
+    EXPECT_FALSE(run.boxes.empty());
+    EXPECT_TRUE(fs::exists(kMarker));
+    EXPECT_EQ(fs::exists(b + ".new"), c.new_binary_file_left);
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes).player.gold, c.loads);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(read_pair(), c.loads == 55 ? saves.new_pair : saves.old_pair);
+    EXPECT_EQ(folder_entries(), kPairFiles);
+  }
+}
+
+// A save on a full disk: its first failing step shows #75 (#53 where no
+// file can be made), and Yes goes on with the next step, which shows its
+// own box, until the save ends with "game not saved!". No in any box ends
+// the game. Either way the previous save stays as it was, and the next
+// start loads it.
+TEST(SaveCommit, OnAFullDiskEachFailingStepAsksAndThePreviousSaveStays) {
+  const auto writes = [](const std::string& call) { return call.starts_with("write "); };
+  const auto text_writes = [](const std::string& call) { return call == "write " + a + ".new"; };
+  const auto writes_and_new_files = [](const std::string& call) {
+    return call.starts_with("write ") || (call.starts_with("open ") && call.ends_with(".new"));
+  };
+  const struct {
+    const char* name;
+    std::function<bool(const std::string&)> full;  // the calls the full disk refuses
+    const char* first_box;
+    int no_at;  // the box answered No, counted from 1; 0: every box Yes
+  } cases[] = {
+      {"no write, every box Yes", writes, "Unhandled Error #75", 0},
+      {"full once the binary file is made, every box Yes", text_writes, "Unhandled Error #75", 0},
+      {"no write, no new file, every box Yes", writes_and_new_files, "Unhandled Error #53", 0},
+      {"no write, No at the first box", writes, "Unhandled Error #75", 1},
+      {"no write, No at the twentieth box", writes, "Unhandled Error #75", 20},
+  };
+  const std::vector<std::string> failing_steps{"Unhandled Error #75", "Unhandled Error #53",
+                                               "Unhandled Error #52"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const TwoSaves saves = two_saves();
+    FaultFileSystem fs;
+    fs.fail_every(c.full, ENOSPC);
+    testkit::GameDriver d;
+    d.runtime().files().use_file_system(fs);
+    d.state = hero(55, "GOLD PLATE");
+    d.start_until({game::save_game}, {game::main_screen});
+    std::vector<std::string> boxes;
+    for (int i = 0; i < 1000 && d.open_box(); ++i) {
+      boxes.push_back(d.open_box()->title);
+      EXPECT_NE(std::find(failing_steps.begin(), failing_steps.end(), boxes.back()),
+                failing_steps.end());
+      d.answer_box(static_cast<int>(boxes.size()) != c.no_at);
+    }
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), c.first_box);
+    if (c.no_at == 0) {
+      EXPECT_GT(boxes.size(), 24u);  // dozens
+      EXPECT_EQ(d.row_trimmed(1), "game not saved!");
+    } else {
+      EXPECT_EQ(boxes.size(), static_cast<std::size_t>(c.no_at));
+      EXPECT_TRUE(d.parked());
+      // The shutdown, as the display thread runs it, closes every file.
+      d.close();
+      d.runtime().files().close_all();
+    }
+    EXPECT_EQ(entries_but_lock(), saves.old_files);
+    EXPECT_EQ(read_pair(), saves.old_pair);
+    std::vector<std::string> after;
+    EXPECT_EQ(next_start(&after).player.gold, 100);
+    EXPECT_EQ(after, std::vector<std::string>{});
+  }
 }
 
 // A marker that records the new contents, and a new file that holds other
@@ -243,6 +321,38 @@ TEST(SaveCommit, WithoutHardLinksTheOldFileIsMovedAside) {
   }
 }
 
+// Another program makes a file under the text file's backup name just
+// before the save gives the old text file that name: the save never lands
+// on that file (with hard links or, without them, by its rename). It takes
+// the old pair back, says "game not saved!" with #70 as its first box, and
+// keeps that file as ".kept"; the next start loads the old pair whole.
+TEST(SaveCommit, AFileMadeUnderTheBackupNameJustBeforeTheSaveTakesItIsKept) {
+  const std::string theirs = "another program's\r\n";
+  for (const bool hard_links : {true, false}) {
+    SCOPED_TRACE(hard_links ? "with hard links" : "without hard links");
+    TempFolder folder;
+    const TwoSaves saves = two_saves();
+    FaultFileSystem fs;
+    if (!hard_links) {
+      fs.fail_every([](const std::string& call) { return call.starts_with("link "); }, EPERM);
+    }
+    fs.before_call(find_call(saves.calls, "link " + a + " > " + a + ".old"),
+                   [&] { write_file(a + ".old", theirs); });
+    const SaveRun run = save(hero(55, "GOLD PLATE"), &fs);
+    EXPECT_EQ(run.message, "game not saved!");
+    ASSERT_FALSE(run.boxes.empty());
+    EXPECT_EQ(run.boxes.front(), "Unhandled Error #70");
+    EXPECT_EQ(read_pair(), saves.old_pair);
+    EXPECT_EQ(read_file(a + ".kept"), theirs);
+    std::vector<std::string> boxes;
+    EXPECT_EQ(next_start(&boxes).player.gold, 100);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{a, a + ".kept", b}));
+    EXPECT_EQ(read_pair(), saves.old_pair);
+    EXPECT_EQ(read_file(a + ".kept"), theirs);
+  }
+}
+
 // Writes that take one byte at a time: each rest is written after what was
 // written, so the pair holds the very bytes of a save on the real file
 // system and loads every field back.
@@ -273,3 +383,4 @@ TEST(SaveCommit, ShortWritesWriteEveryByteInPlace) {
 }
 
 }  // namespace
+

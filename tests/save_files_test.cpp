@@ -144,6 +144,20 @@ game::GameState layout_probe() {
   return s;
 }
 
+// The binary save file of a new player in a folder that had none.
+std::string starting_values() {
+  std::string bytes(259, '\0');
+  for (auto [position, value] : {std::pair{8L, 500.0f},
+                                 {12L, 500.0f},
+                                 {16L, 150.0f},
+                                 {20L, 150.0f},
+                                 {156L, 80.0f},
+                                 {256L, 900.0f}}) {
+    put_float(bytes, position, value);
+  }
+  return bytes;
+}
+
 TEST(NewGame, FreshFolderWritesTheEightStartingValues) {
   TempFolder folder;
   GameDriver d;
@@ -163,17 +177,7 @@ TEST(NewGame, FreshFolderWritesTheEightStartingValues) {
   EXPECT_EQ(p.gold, 900);
   EXPECT_EQ(d.state.save_files.text_save_path, "bob save a.dat");
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"bob save b.dat"});
-
-  std::string expected(259, '\0');
-  for (auto [position, value] : {std::pair{8L, 500.0f},
-                                 {12L, 500.0f},
-                                 {16L, 150.0f},
-                                 {20L, 150.0f},
-                                 {156L, 80.0f},
-                                 {256L, 900.0f}}) {
-    put_float(expected, position, value);
-  }
-  EXPECT_EQ(read_file("bob save b.dat"), expected);
+  EXPECT_EQ(read_file("bob save b.dat"), starting_values());
 }
 
 TEST(NewGame, ExistingBinaryFileKeepsLengthAndOtherBytes) {
@@ -199,6 +203,57 @@ TEST(NewGame, ExistingBinaryFileKeepsLengthAndOtherBytes) {
   }
   EXPECT_EQ(read_file("bob save b.dat"), expected);
   EXPECT_TRUE(d.answer_all_boxes().empty());
+}
+
+// No plain file under the text save file's name: a start begins a new
+// player with no box, and writes the new player's binary save file at once.
+// What stands under the name stays.
+void expect_new_player(const std::function<void(const std::string& name)>& lay) {
+  TempFolder folder;
+  lay("bob save a.dat");
+  const auto kind = std::filesystem::symlink_status("bob save a.dat").type();
+  GameDriver d;
+  d.start_game();
+  d.type("bob\r");
+  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+  EXPECT_EQ(d.state.player.gold, 900);
+  EXPECT_EQ(read_file("bob save b.dat"), starting_values());
+  EXPECT_EQ(std::filesystem::symlink_status("bob save a.dat").type(), kind);
+}
+
+TEST(NewGame, NoPlainTextSaveFileStartsANewPlayerWhoseBinaryFileIsWrittenAtOnce) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> lay;
+  } cases[] = {
+      {"nothing", [](const std::string&) {}},
+      {"a folder", [](const std::string& name) { fs::create_directory(name); }},
+      {"a named pipe", [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }},
+      {"a link to a folder",
+       [](const std::string& name) {
+         fs::create_directory("folder");
+         fs::create_symlink("folder", name);
+       }},
+      {"a link to a named pipe",
+       [](const std::string& name) {
+         ASSERT_EQ(::mkfifo("pipe", 0666), 0);
+         fs::create_symlink("pipe", name);
+       }},
+      {"a link to a device",
+       [](const std::string& name) { fs::create_symlink("/dev/null", name); }},
+      {"a link to nothing", [](const std::string& name) { fs::create_symlink("nothing", name); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_new_player(c.lay);
+  }
+}
+
+TEST(NewGame, ADeviceUnderTheTextSaveFileNameStartsANewPlayer) {
+  if (!testkit::devices_can_be_made()) GTEST_SKIP() << "this user may not make a device";
+  expect_new_player([](const std::string& name) { ASSERT_TRUE(testkit::make_device(name)); });
 }
 
 TEST(StartGame, SaveNameWithASlashIsAskedAgainAndTheEmptyNameIsUsed) {
@@ -389,6 +444,70 @@ TEST(LoadGame, ShortTextFileGivesOneBoxPerMissingLineAndAMissingBinaryReadsZeros
   EXPECT_EQ(read_file("s save b.dat"), "");  // created empty by the binary open
 }
 
+// Every saved number of a state.
+std::vector<float> saved_numbers(const game::GameState& s) {
+  const game::PlayerState& p = s.player;
+  std::vector<float> numbers{p.level,
+                             p.max_hp,
+                             p.hp,
+                             p.max_mp,
+                             p.mp,
+                             p.defense_power,
+                             p.armor_hp_bonus,
+                             p.blessings,
+                             p.attack_power,
+                             p.status_counter,
+                             p.gold,
+                             p.armor_wear,
+                             s.store.store_demolished,
+                             s.store.store_rebuild_progress};
+  for (const game::SpellSlot& spell : s.spells)
+    numbers.insert(numbers.end(), {spell.power, spell.mp_cost});
+  for (const game::PortalSlot& slot : s.portal) {
+    numbers.insert(numbers.end(), {slot.item_power, slot.wear_count});
+  }
+  return numbers;
+}
+
+// A binary save file that is missing or shorter than a save writes: every
+// value past its end loads as 0, with no box, and the texts load as saved.
+// The stats screen shows the health as loaded.
+TEST(LoadGame, AMissingOrShortBinaryFileLoadsZeroPastItsEndWithNoBox) {
+  const game::GameState saved = layout_probe();  // every number is its position
+  // Lengths that cut no value in two; -1: no file at all.
+  for (const long length : {-1L, 3L, 159L, 283L}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    TempFolder folder;
+    {
+      GameDriver d;
+      d.state = saved;
+      d.start_at({game::save_game});
+      ASSERT_EQ(d.row_trimmed(1), "game saved!");
+    }
+    if (length >= 0) {
+      std::filesystem::resize_file("probe save b.dat", static_cast<std::uintmax_t>(length));
+    } else {
+      std::filesystem::remove("probe save b.dat");
+    }
+    GameDriver d;
+    d.start_game();
+    d.type("probe\r");
+    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+    ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+    const float end = static_cast<float>(std::max(length, 0L));
+    const std::vector<float> loaded = saved_numbers(d.state);
+    const std::vector<float> positions = saved_numbers(saved);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      const float expected = positions[i] + 3 <= end ? positions[i] : 0.0f;
+      EXPECT_EQ(loaded[i], expected) << "the number saved at " << positions[i];
+    }
+    EXPECT_EQ(d.state.player.armor_name, "L1");
+    EXPECT_EQ(d.state.player.status_effect, "L59");
+    d.press('7');
+    EXPECT_EQ(d.row_trimmed(2), end < 15 ? "HP: 0 / 0 /w L1" : "HP: 12 / 8 /w L1");
+  }
+}
+
 TEST(LoadGame, LinesEndedOtherwiseAndShortBinaryFile) {
   TempFolder folder;
   std::string text = "plate\nfire\ratt\r\n";
@@ -541,6 +660,7 @@ TEST(LoadGame, UnopenableBinaryFileNamesTheStepOfEachNumberField) {
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Unhandled Error #52"), 68);
   expect_rising_steps(texts, 1);  // the reads; the open comes after them in the source
   EXPECT_EQ(d.state.player.status_effect, "T59");
+  for (const float number : saved_numbers(d.state)) EXPECT_EQ(number, 0);
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
 }
 

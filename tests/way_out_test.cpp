@@ -10,6 +10,7 @@
 // Never a mixed pair, and never a refusal that outlives its cause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "console/file_pair.h"
 #include "console/runtime.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/file_bytes.h"
@@ -247,39 +249,105 @@ TEST_F(WayOutWalk, TheStartsThatOnceCouldNotGoOn) {
   }
 }
 
+// A look at a file that fails while the start settles a save killed right
+// after its marker shows the box of that failure, never a bare system
+// error; once the cause is gone, Yes finishes the save and loads it.
+TEST_F(WayOutWalk, AFailingLookWhileSettlingShowsItsOwnBox) {
+  const struct {
+    int error;
+    const char* box;
+  } cases[] = {{EIO, "Unhandled Error #75"}, {EACCES, "Unhandled Error #70"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    TempFolder folder;
+    lay_killed_save(marker_call_ + 1);
+    FaultFileSystem fs;
+    fs.fail_every([](const std::string& call) { return call == "lstat " + kPairFiles[0] + ".new"; },
+                  c.error);
+    GameDriver d;
+    d.runtime().files().use_file_system(fs);
+    d.start_game();
+    d.type("hero\r");
+    for (int yes = 0; yes < 2; ++yes) {
+      const auto box = d.open_box();
+      ASSERT_TRUE(box);
+      EXPECT_EQ(box->title, c.box);
+      if (yes == 1) fs.heal();
+      d.answer_box(true);
+    }
+    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+    ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+    EXPECT_EQ(d.state.player.gold, 55);
+    EXPECT_EQ(read_pair(), new_);
+    EXPECT_EQ(folder_entries(), kPairFiles);
+  }
+}
+
 using KeepingABackup = WayOutWalk;
 
 // A backup is kept once: when its removal after the keep fails, every Yes
-// finds it under its kept name already and only tries the removal again.
+// finds it under its kept name already and only tries the removal again,
+// even where an earlier kept name has come free meanwhile. The box names
+// the removal's own failure.
 TEST_F(KeepingABackup, KeptOnceThoughItsRemovalFailsAgainAndAgain) {
-  const std::string changed = lay_changed_backup();
-  FaultFileSystem fs;
-  fs.fail_every([](const std::string& call) { return call == "unlink " + kTextBackup; }, EIO);
-  GameDriver d;
-  d.runtime().files().use_file_system(fs);
-  d.start_game();
-  d.type("hero\r");
-  const std::vector<std::string> kept{kPairFiles[0], kTextKept,     kTextBackup,
-                                      kMarker,       kPairFiles[1], kPairFiles[1] + ".old"};
-  for (int yes = 0; yes < 4; ++yes) {
-    const auto box = d.open_box();
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->title, "Unhandled Error #75");
-    EXPECT_EQ(entries_but_lock(), kept);
-    if (yes == 3) fs.heal();  // the disk mended
-    d.answer_box(true);
+  const struct {
+    const char* name;
+    int error;  // what the removal answers until the cause is gone
+    const char* box;
+    bool kept_taken;  // ".kept" taken, and moved away before the last Yes
+  } cases[] = {
+      {"a failing device", EIO, "Unhandled Error #75", false},
+      {"a read-only mount", EROFS, "Unhandled Error #70", false},
+      {"kept as .kept-2, then .kept moved away", EIO, "Unhandled Error #75", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string changed = lay_changed_backup();
+    if (c.kept_taken) write_file(kTextKept, "taken");
+    const std::string kept_as = c.kept_taken ? kTextKept + "-2" : kTextKept;
+    FaultFileSystem fs;
+    fs.fail_every([](const std::string& call) { return call == "unlink " + kTextBackup; },
+                  c.error);
+    GameDriver d;
+    d.runtime().files().use_file_system(fs);
+    d.start_game();
+    d.type("hero\r");
+    std::vector<std::string> left{kPairFiles[0], kept_as, kTextBackup,
+                                  kMarker,       kPairFiles[1], kPairFiles[1] + ".old"};
+    if (c.kept_taken) left.push_back(kTextKept);
+    std::sort(left.begin(), left.end());
+    for (int yes = 0; yes < 4; ++yes) {
+      const auto box = d.open_box();
+      ASSERT_TRUE(box);
+      EXPECT_EQ(box->title, c.box);
+      EXPECT_EQ(entries_but_lock(), left);
+      EXPECT_EQ(read_file(kept_as), changed);
+      if (yes == 3) {
+        fs.heal();  // the disk mended, the mount made writable
+        if (c.kept_taken) {
+          std::filesystem::create_directory("away");
+          std::filesystem::rename(kTextKept, "away/kept");
+        }
+      }
+      d.answer_box(true);
+    }
+    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+    ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+    EXPECT_EQ(d.state.player.gold, 55);
+    std::vector<std::string> after{kPairFiles[0], kept_as, kPairFiles[1]};
+    if (c.kept_taken) after.insert(after.begin(), "away");
+    EXPECT_EQ(folder_entries(), after);
+    EXPECT_EQ(read_file(kept_as), changed);
+    EXPECT_EQ(read_pair(), new_);
   }
-  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
-  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
-  EXPECT_EQ(d.state.player.gold, 55);
-  EXPECT_EQ(folder_entries(), (std::vector<std::string>{kPairFiles[0], kTextKept, kPairFiles[1]}));
-  EXPECT_EQ(read_file(kTextKept), changed);
-  EXPECT_EQ(read_pair(), new_);
 }
 
 // A changed backup goes to the first kept name that nothing stands under,
 // never over anything, with hard links or without.
 TEST_F(KeepingABackup, GoesToTheFirstFreeKeptName) {
+  std::vector<std::string> all_but_last{".kept"};
+  for (int n = 2; n < console::kMostKept; ++n) all_but_last.push_back(".kept-" + std::to_string(n));
   const struct {
     const char* name;
     std::vector<std::string> taken;
@@ -290,6 +358,7 @@ TEST_F(KeepingABackup, GoesToTheFirstFreeKeptName) {
       {"the first taken, no hard links", {".kept"}, false, ".kept-2"},
       {"the first and the third taken", {".kept", ".kept-3"}, true, ".kept-2"},
       {"the first two taken, no hard links", {".kept", ".kept-2"}, false, ".kept-3"},
+      {"all but the last taken", all_but_last, true, ".kept-99"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

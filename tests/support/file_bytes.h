@@ -1,8 +1,10 @@
 #pragma once
 // For tests that prepare and inspect real files: whole files as byte strings,
-// the floats of a binary save file, the names in a folder, and the skip of
-// permission tests as root.
+// the floats of a binary save file, the names in a folder, devices, and the
+// skip of permission tests as root.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,22 @@
   if (::geteuid() == 0) GTEST_SKIP() << "root passes every permission check"
 
 namespace testkit {
+
+// A character device (the null device's numbers) under `name`; false where
+// this user may not make one (only root may).
+inline bool make_device(const std::string& name) {
+  return ::mknod(name.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+}
+
+// Whether this user may make a device, tried in a folder of its own.
+inline bool devices_can_be_made() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("hellgate-device-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const bool made = make_device(folder / "device");
+  std::filesystem::remove_all(folder);
+  return made;
+}
 
 inline void write_file(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary);
