@@ -383,4 +383,3 @@ TEST(SaveCommit, ShortWritesWriteEveryByteInPlace) {
 }
 
 }  // namespace
-

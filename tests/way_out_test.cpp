@@ -307,13 +307,12 @@ TEST_F(KeepingABackup, KeptOnceThoughItsRemovalFailsAgainAndAgain) {
     if (c.kept_taken) write_file(kTextKept, "taken");
     const std::string kept_as = c.kept_taken ? kTextKept + "-2" : kTextKept;
     FaultFileSystem fs;
-    fs.fail_every([](const std::string& call) { return call == "unlink " + kTextBackup; },
-                  c.error);
+    fs.fail_every([](const std::string& call) { return call == "unlink " + kTextBackup; }, c.error);
     GameDriver d;
     d.runtime().files().use_file_system(fs);
     d.start_game();
     d.type("hero\r");
-    std::vector<std::string> left{kPairFiles[0], kept_as, kTextBackup,
+    std::vector<std::string> left{kPairFiles[0], kept_as,       kTextBackup,
                                   kMarker,       kPairFiles[1], kPairFiles[1] + ".old"};
     if (c.kept_taken) left.push_back(kTextKept);
     std::sort(left.begin(), left.end());
