@@ -257,20 +257,8 @@ TEST(InTheWayOfALink, APlainFileWhereTheLinkNeedsAFolder) {
   TempFolder folder;
   testkit::write_file("saves", "a plain file");
   fs::create_symlink("saves/hero", kPairFiles[0]);
-  const std::map<std::string, std::string> laid = files_but_lock();
   GameDriver d;
-  d.start_game();
-  d.type("hero\r");
-  for (int yes = 0; yes < 3; ++yes) {
-    const auto box = d.open_box();
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->title, kBox);
-    EXPECT_EQ(files_but_lock(), laid);
-    if (yes == 2) move_away("saves");
-    d.answer_box(true);
-  }
-  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
-  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+  start_asks_until(d, kBox, [] { move_away("saves"); });
   EXPECT_EQ(d.state.player.gold, 900);
 }
 
@@ -290,18 +278,7 @@ void expect_asks_until_moved_away(const std::string& name,
   EXPECT_EQ(refused.boxes, std::vector<std::string>{kBox});
   EXPECT_EQ(folder_files(), laid);
   GameDriver d;
-  d.start_game();
-  d.type("hero\r");
-  for (int yes = 0; yes < 3; ++yes) {
-    const auto box = d.open_box();
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->title, kBox);
-    EXPECT_EQ(folder_files(), laid);
-    if (yes == 2) move_away(name);
-    d.answer_box(true);
-  }
-  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
-  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+  start_asks_until(d, kBox, [&name] { move_away(name); });
   EXPECT_EQ(d.state.player.gold, 100);
   EXPECT_EQ(folder_entries(), (std::vector<std::string>{"away", kPairFiles[0], kPairFiles[1]}));
 }

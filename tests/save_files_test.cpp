@@ -144,19 +144,23 @@ game::GameState layout_probe() {
   return s;
 }
 
-// The binary save file of a new player in a folder that had none.
-std::string starting_values() {
-  std::string bytes(259, '\0');
-  for (auto [position, value] : {std::pair{8L, 500.0f},
+// `bytes` with the eight values a new player's write puts at their positions.
+std::string with_starting_values(std::string bytes) {
+  for (auto [position, value] : {std::pair{4L, 0.0f},
+                                 {8L, 500.0f},
                                  {12L, 500.0f},
                                  {16L, 150.0f},
                                  {20L, 150.0f},
+                                 {24L, 0.0f},
                                  {156L, 80.0f},
                                  {256L, 900.0f}}) {
     put_float(bytes, position, value);
   }
   return bytes;
 }
+
+// The binary save file of a new player in a folder that had none.
+std::string starting_values() { return with_starting_values(std::string(259, '\0')); }
 
 TEST(NewGame, FreshFolderWritesTheEightStartingValues) {
   TempFolder folder;
@@ -190,18 +194,7 @@ TEST(NewGame, ExistingBinaryFileKeepsLengthAndOtherBytes) {
   d.start_game();
   d.type("bob\r");
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
-  std::string expected = old;
-  for (auto [position, value] : {std::pair{4L, 0.0f},
-                                 {8L, 500.0f},
-                                 {12L, 500.0f},
-                                 {16L, 150.0f},
-                                 {20L, 150.0f},
-                                 {24L, 0.0f},
-                                 {156L, 80.0f},
-                                 {256L, 900.0f}}) {
-    put_float(expected, position, value);
-  }
-  EXPECT_EQ(read_file("bob save b.dat"), expected);
+  EXPECT_EQ(read_file("bob save b.dat"), with_starting_values(old));
   EXPECT_TRUE(d.answer_all_boxes().empty());
 }
 

@@ -393,18 +393,7 @@ TEST_F(KeepingABackup, EveryKeptNameTakenAsksUntilTheSaveFilesAreMovedAway) {
   }
   const std::map<std::string, std::string> laid = files_but_lock();
   GameDriver d;
-  d.start_game();
-  d.type("hero\r");
-  for (int yes = 0; yes < 3; ++yes) {
-    const auto box = d.open_box();
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->title, "Unhandled Error #54");
-    EXPECT_TRUE(files_but_lock() == laid);
-    if (yes == 2) move_save_files_away("away");
-    d.answer_box(true);
-  }
-  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
-  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+  start_asks_until(d, "Unhandled Error #54", [] { move_save_files_away("away"); });
   EXPECT_EQ(d.state.player.gold, 900);
   EXPECT_TRUE(folder_files("away") == laid);
 }

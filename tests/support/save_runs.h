@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -205,6 +206,28 @@ inline std::map<std::string, std::string> files_but_lock() {
   std::map<std::string, std::string> files = folder_files();
   files.erase(kLock);
   return files;
+}
+
+// A start with the save name that shows `box` after every Yes and touches
+// none of the files here meanwhile (the lock file aside); `way_out`, the
+// README's step, is taken at the third box, and that Yes leads to the main
+// screen with no other box.
+inline void start_asks_until(GameDriver& d, const std::string& box,
+                             const std::function<void()>& way_out,
+                             const std::string& name = "hero") {
+  const std::map<std::string, std::string> laid = files_but_lock();
+  d.start_game();
+  d.type(name + "\r");
+  for (int yes = 0; yes < 3; ++yes) {
+    const auto shown = d.open_box();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title, box);
+    EXPECT_TRUE(files_but_lock() == laid);
+    if (yes == 2) way_out();
+    d.answer_box(true);
+  }
+  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
 }
 
 // The save's files as the README names them: "<name> save a.dat" and
