@@ -215,8 +215,8 @@ TEST_F(ProgramTest, ShortTextSaveShowsErrorBoxesAndYesReachesTheMainScreen) {
 
 // Beside a save lies a marker the game cannot read as its own: the start
 // asks again after every Yes and touches nothing. The README's way out,
-// every file whose name begins with "<name> save" moved into another folder
-// and then Yes, starts a new player and keeps the moved files as they were.
+// the save's files moved into another folder and then Yes, starts a new
+// player and keeps the moved files as they were.
 TEST_F(ProgramTest, AnUnreadableMarkerAsksUntilTheSaveFilesAreMovedAway) {
   const fs::path folder = program.folder();
   const std::map<std::string, std::string> laid{
