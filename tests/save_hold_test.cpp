@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,109 @@ TEST(HoldLinks, RelativeLinksIntoAnotherFolderAreSavedBesideTheirTargets) {
   for (const char* target : {"elsewhere/a", "elsewhere/real/b"}) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << target;
   }
+}
+
+// Where the file system takes no locks, two copies are not kept apart:
+// copy B saves a whole game between any two calls of copy A's save. The
+// next start then loads one whole save, the one put in place last, or asks
+// with #54 after every Yes, and the README's step (the save's files moved
+// away, then Yes) starts a new player and keeps every file as it was. B
+// settling A's marker forward while A is between its backups and its
+// renames leaves backups without their marker.
+TEST(NoLocks, TwoCopiesSavingAtOnceLeaveOneWholeSaveOrAskWith54) {
+  const auto no_locks = [](FaultFileSystem& fs) {
+    fs.fail_every([](const std::string& call) { return call == "lock " + kLock; }, ENOLCK);
+  };
+  struct Saved {
+    game::GameState state;
+    Pair pair;  // as a save over the old pair writes it
+  };
+  // Each with its own numbers and texts in both files.
+  const auto saved = [](float gold, const std::string& armor, const std::string& item,
+                        float power) {
+    Saved s{hero(gold, armor), {}};
+    s.state.portal[4].item_name = item;
+    s.state.portal[4].item_power = power;
+    return s;
+  };
+  Saved old_save = saved(100, "LEATHER", "POTION", 250);
+  Saved a = saved(55, "GOLD PLATE", "ELIXIR", 120);
+  Saved b = saved(42, "PLATE", "ETHER", 80);
+  std::vector<std::string> calls;  // of A's save
+  {
+    TempFolder folder;
+    ASSERT_EQ(save(old_save.state, nullptr).message, "game saved!");
+    old_save.pair = read_pair();
+    FaultFileSystem recorder;
+    no_locks(recorder);
+    ASSERT_EQ(save(a.state, &recorder).message, "game saved!");
+    a.pair = read_pair();
+    calls = recorder.calls();
+    lay_pair(old_save.pair);
+    ASSERT_EQ(save(b.state, nullptr).message, "game saved!");
+    b.pair = read_pair();
+  }
+  // A's pair is in place once its last rename is done.
+  const std::size_t a_in_place =
+      find_call(calls, "rename " + kPairFiles[1] + ".new > " + kPairFiles[1]);
+  ASSERT_LT(a_in_place, calls.size());
+
+  std::vector<std::size_t> lone_backups;  // the k whose start found a backup and no marker
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    SCOPED_TRACE("B saves before call " + std::to_string(k) + " of A's save: " + calls[k]);
+    TempFolder folder;
+    lay_pair(old_save.pair);
+    FaultFileSystem a_fs, b_fs;
+    no_locks(a_fs);
+    no_locks(b_fs);
+    SaveRun b_run;
+    a_fs.before_call(k, [&] { b_run = save(b.state, &b_fs); });
+    const SaveRun a_run = save(a.state, &a_fs);
+    EXPECT_EQ(b_run.boxes, std::vector<std::string>{});
+    EXPECT_EQ(b_run.message, "game saved!");
+    const std::map<std::string, std::string> found = files_but_lock();
+
+    FaultFileSystem start_fs;
+    no_locks(start_fs);
+    GameDriver d;
+    d.runtime().files().use_file_system(start_fs);
+    d.start_game();
+    d.type("hero\r");
+    std::vector<std::string> boxes;
+    for (int i = 0; i < 100 && d.row_trimmed(1) != "create 3 spells"; ++i) {
+      if (const auto box = d.open_box()) {
+        boxes.push_back(box->title);
+        if (boxes.size() == 2) move_save_files_away("away");  // the same box again
+        d.answer_box(true);
+      } else {
+        d.advance_ms(console::Runtime::kHoldRetryMs);
+      }
+    }
+    ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+    const game::PlayerState& loaded = d.state.player;
+
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes, std::vector<std::string>(2, "Unhandled Error #54"));
+      EXPECT_EQ(loaded.gold, 900);
+      EXPECT_TRUE(folder_files("away") == found) << testing::PrintToString(found);
+      if (found.count(kMarker) == 0 &&
+          (found.count(kPairFiles[0] + ".old") != 0 || found.count(kPairFiles[1] + ".old") != 0)) {
+        lone_backups.push_back(k);
+      }
+      continue;
+    }
+    // The save put in place last: A's when it says so and its renames came
+    // after B's save, else B's.
+    const bool a_later = a_run.message == "game saved!" && k <= a_in_place;
+    const Saved& expected = a_later ? a : b;
+    EXPECT_EQ(loaded.gold, expected.state.player.gold);
+    EXPECT_EQ(loaded.armor_name, expected.state.player.armor_name);
+    EXPECT_EQ(d.state.portal[4].item_name, expected.state.portal[4].item_name);
+    EXPECT_EQ(d.state.portal[4].item_power, expected.state.portal[4].item_power);
+    EXPECT_TRUE(read_pair() == expected.pair) << "A: " << a_run.message;
+    EXPECT_EQ(folder_entries(), kPairFiles);
+  }
+  EXPECT_FALSE(lone_backups.empty());
 }
 
 }  // namespace
