@@ -249,6 +249,23 @@ TEST(NewGame, ADeviceUnderTheTextSaveFileNameStartsANewPlayer) {
   expect_new_player([](const std::string& name) { ASSERT_TRUE(testkit::make_device(name)); });
 }
 
+// A new player whose binary save file is a folder: #70 once, then #52 for
+// each starting value that cannot be written; the player starts all the same.
+TEST(NewGame, AFolderUnderTheBinarySaveFileNameAsksOnceThenForEachValue) {
+  TempFolder folder;
+  std::filesystem::create_directory("bob save b.dat");
+  GameDriver d;
+  d.start_game();
+  d.type("bob\r");
+  std::vector<std::string> expected(8, "Unhandled Error #52");
+  expected.insert(expected.begin(), "Unhandled Error #70");
+  EXPECT_EQ(d.answer_all_boxes(), expected);
+  ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+  EXPECT_EQ(d.state.player.gold, 900);
+  EXPECT_EQ(d.state.player.hp, 500);
+  EXPECT_TRUE(std::filesystem::is_directory("bob save b.dat"));
+}
+
 TEST(StartGame, SaveNameWithASlashIsAskedAgainAndTheEmptyNameIsUsed) {
   TempFolder folder;
   std::filesystem::create_directory("sub");
