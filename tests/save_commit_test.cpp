@@ -157,12 +157,13 @@ TEST(SaveCommit, NotSavedWithTheDiskFailingThroughTheWayBackIsSettledByTheNextSt
       {"every rename failing: the way back removed the new binary file, and it is taken back",
        [](const std::string& call) { return call.starts_with("rename "); }, false, 100},
   };
+  const std::string binary_renamed = "rename " + b + ".new > " + b;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     const TwoSaves saves = two_saves();
     FaultFileSystem fs;
-    fs.before_call(find_call(saves.calls, "rename " + b + ".new > " + b),
+    fs.before_call(find_call(saves.calls, binary_renamed),
                    [&fs, &c] { fs.fail_every(c.failing, EIO); });
     const SaveRun run = save(hero(55, "GOLD PLATE"), &fs);
     EXPECT_EQ(run.message, "game not saved!");
@@ -328,6 +329,7 @@ TEST(SaveCommit, WithoutHardLinksTheOldFileIsMovedAside) {
 // keeps that file as ".kept"; the next start loads the old pair whole.
 TEST(SaveCommit, AFileMadeUnderTheBackupNameJustBeforeTheSaveTakesItIsKept) {
   const std::string theirs = "another program's\r\n";
+  const std::string text_linked = "link " + a + " > " + a + ".old";
   for (const bool hard_links : {true, false}) {
     SCOPED_TRACE(hard_links ? "with hard links" : "without hard links");
     TempFolder folder;
@@ -336,8 +338,7 @@ TEST(SaveCommit, AFileMadeUnderTheBackupNameJustBeforeTheSaveTakesItIsKept) {
     if (!hard_links) {
       fs.fail_every([](const std::string& call) { return call.starts_with("link "); }, EPERM);
     }
-    fs.before_call(find_call(saves.calls, "link " + a + " > " + a + ".old"),
-                   [&] { write_file(a + ".old", theirs); });
+    fs.before_call(find_call(saves.calls, text_linked), [&] { write_file(a + ".old", theirs); });
     const SaveRun run = save(hero(55, "GOLD PLATE"), &fs);
     EXPECT_EQ(run.message, "game not saved!");
     ASSERT_FALSE(run.boxes.empty());
