@@ -721,15 +721,7 @@ TEST(StartWalk, EveryCallFailingOnceAfterASaveKilledBetweenItsRenames) {
     d.runtime().files().use_file_system(fs);
     d.start_game();
     d.type("hero\r");
-    std::vector<std::string> boxes;
-    for (int i = 0; i < 100 && d.row_trimmed(1) != "create 3 spells"; ++i) {
-      if (auto box = d.open_box()) {
-        boxes.push_back(box->title);
-        d.answer_box(true);
-      } else {
-        d.advance_ms(console::Runtime::kHoldRetryMs);
-      }
-    }
+    std::vector<std::string> boxes = answer_until_main_screen(d);
     ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
     EXPECT_EQ(d.state.player.gold, 55);
     EXPECT_EQ(d.state.player.armor_name, "GOLD PLATE");

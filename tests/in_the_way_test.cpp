@@ -156,24 +156,16 @@ class InTheWay : public KilledSaveTest {
     GameDriver d;
     d.start_game();
     d.type("hero\r");
-    std::vector<std::string> boxes;
     bool moved = false;
-    for (int i = 0; i < 1000 && d.row_trimmed(1) != "create 3 spells"; ++i) {
-      const auto box = d.open_box();
-      if (!box) {
-        d.advance_ms(console::Runtime::kHoldRetryMs);
-        continue;
-      }
-      boxes.push_back(box->title);
-      if (!moved) {
-        EXPECT_EQ(files_but_lock(), kept);
-      }
-      if (!moved && (!stuck || boxes.size() == 3)) {
-        move_away(name);
-        moved = true;
-      }
-      d.answer_box(true);
-    }
+    const std::vector<std::string> boxes =
+        answer_until_main_screen(d, [&](const std::vector<std::string>& titles) {
+          if (moved) return;
+          EXPECT_EQ(files_but_lock(), kept);
+          if (!stuck || titles.size() == 3) {
+            move_away(name);
+            moved = true;
+          }
+        });
     ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
     if (stuck) {
       EXPECT_EQ(boxes, std::vector<std::string>(3, kBox));
@@ -215,13 +207,7 @@ class InTheWay : public KilledSaveTest {
     EXPECT_EQ(folder_entries(), left);
     EXPECT_EQ(folder_entries("away"), std::vector<std::string>{name});
 
-    d.state.player.gold = 42;
-    d.press('8');
-    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
-    EXPECT_EQ(d.row_trimmed(17), "game saved!");
-    std::vector<std::string> after;
-    EXPECT_EQ(next_start(&after).player.gold, 42);
-    EXPECT_EQ(after, std::vector<std::string>{});
+    save_and_start_as_usual(d);
   }
 
   const std::string& a_ = kPairFiles[0];

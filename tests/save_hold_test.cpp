@@ -359,16 +359,10 @@ TEST(NoLocks, TwoCopiesSavingAtOnceLeaveOneWholeSaveOrAskWith54) {
     d.runtime().files().use_file_system(start_fs);
     d.start_game();
     d.type("hero\r");
-    std::vector<std::string> boxes;
-    for (int i = 0; i < 100 && d.row_trimmed(1) != "create 3 spells"; ++i) {
-      if (const auto box = d.open_box()) {
-        boxes.push_back(box->title);
-        if (boxes.size() == 2) move_save_files_away("away");  // the same box again
-        d.answer_box(true);
-      } else {
-        d.advance_ms(console::Runtime::kHoldRetryMs);
-      }
-    }
+    const std::vector<std::string> boxes =
+        answer_until_main_screen(d, [](const std::vector<std::string>& titles) {
+          if (titles.size() == 2) move_save_files_away("away");  // the same box again
+        });
     ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
     const game::PlayerState& loaded = d.state.player;
 

@@ -116,39 +116,25 @@ class WayOutWalk : public KilledSaveTest {
     d.runtime().files().use_file_system(fs);
     d.start_game();
     d.type("hero\r");
-    int seen = 0;
-    for (int i = 0; i < 200 && d.row_trimmed(1) != "create 3 spells"; ++i) {
-      const auto box = d.open_box();
-      if (!box) {
-        d.advance_ms(console::Runtime::kHoldRetryMs);
-        continue;
-      }
-      out.boxes.push_back(box->title);
+    out.boxes = answer_until_main_screen(d, [&](const std::vector<std::string>& titles) {
       // Shown again after every Yes until its cause is gone; the files stay
       // as they were meanwhile.
-      if (++seen < 3) {
+      if (titles.size() < 3) {
         EXPECT_TRUE(files_but_lock() == out.left);
-      } else if (box->title == "Unhandled Error #54") {
+      } else if (titles.back() == "Unhandled Error #54") {
         move_save_files_away("away");
         out.moved_away = true;
       } else {
         fs.heal();  // space freed, the mount made writable, the device mended
       }
-      d.answer_box(true);
-    }
+    });
     EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
     out.loaded = d.state;
     if (std::filesystem::exists(kTextKept)) out.kept = read_file(kTextKept);
 
     // Once the condition is cleared, saves and starts go on as usual.
     fs.heal();
-    d.state.player.gold = 42;
-    d.press('8');
-    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
-    EXPECT_EQ(d.row_trimmed(17), "game saved!");
-    std::vector<std::string> boxes;
-    EXPECT_EQ(next_start(&boxes).player.gold, 42);
-    EXPECT_EQ(boxes, std::vector<std::string>{});
+    save_and_start_as_usual(d);
     if (out.moved_away) out.away = folder_files("away");
     return out;
   }

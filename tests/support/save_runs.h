@@ -89,38 +89,55 @@ inline SaveRun save(const game::GameState& state, console::FileSystem* fs) {
   return finish_save(d);
 }
 
+// Runs a start until its main screen, moving its clock on while it waits
+// for the files; each box is answered Yes once `on_box` has seen the titles
+// so far, this box's last. The titles.
+using OnBox = std::function<void(const std::vector<std::string>& titles)>;
+inline std::vector<std::string> answer_until_main_screen(GameDriver& d, const OnBox& on_box = {}) {
+  std::vector<std::string> titles;
+  for (int i = 0; i < 1000 && d.row_trimmed(1) != "create 3 spells"; ++i) {
+    if (const auto box = d.open_box()) {
+      titles.push_back(box->title);
+      if (on_box) on_box(titles);
+      d.answer_box(true);
+    } else {
+      d.advance_ms(console::Runtime::kHoldRetryMs);
+    }
+  }
+  return titles;
+}
+
 // The next start with the save name: the state it loads, after its boxes.
 inline game::GameState next_start(std::vector<std::string>* boxes,
                                   const std::string& name = "hero") {
   GameDriver d;
   d.start_game();
   d.type(name + "\r");
-  std::vector<std::string> seen;
-  for (int i = 0; i < 100 && d.row_trimmed(1) != "create 3 spells"; ++i) {
-    if (auto box = d.open_box()) {
-      seen.push_back(box->title);
-      d.answer_box(true);
-    } else {
-      d.advance_ms(3000);
-    }
-  }
+  const std::vector<std::string> seen = answer_until_main_screen(d);
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
   if (boxes != nullptr) *boxes = seen;
   return d.state;
 }
 
-// Runs a copy of the program until its main screen, moving its clock on
-// and answering Yes while it waits for the files.
+// Runs a copy of the program until its main screen, answering Yes while it
+// waits for the files.
 inline void reach_main_screen(GameDriver& d) {
-  for (int i = 0; i < 1000 && d.row_trimmed(1) != "create 3 spells"; ++i) {
-    if (d.open_box()) {
-      EXPECT_EQ(d.open_box()->title, "Unhandled Error #70");
-      d.answer_box(true);
-    } else {
-      d.advance_ms(console::Runtime::kHoldRetryMs);
-    }
-  }
+  answer_until_main_screen(d, [](const std::vector<std::string>& titles) {
+    EXPECT_EQ(titles.back(), "Unhandled Error #70");
+  });
   ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+}
+
+// From the main screen: a save with 42 gold, and the next start loads it;
+// neither shows a box.
+inline void save_and_start_as_usual(GameDriver& d) {
+  d.state.player.gold = 42;
+  d.press('8');
+  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  EXPECT_EQ(d.row_trimmed(17), "game saved!");
+  std::vector<std::string> boxes;
+  EXPECT_EQ(next_start(&boxes).player.gold, 42);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
 }
 
 // The index of the first call from `from` on that `match` picks.
