@@ -237,15 +237,53 @@ TEST_F(InTheWay, ADeviceUnderASaveNameStopsUntilMovedAwayThenOneWholePairLoads) 
 }
 
 // A save file that is a link into "saves/", where "saves" is a plain file:
-// the link's way is blocked, so #70 after every Yes with nothing touched.
-// Once that file is moved away, Yes starts a new player.
+// the link's way is blocked, so #70 after every Yes with nothing touched,
+// with or without a save. Once the link is moved away, the start goes on as
+// where the file is missing; once the plain file is moved away instead, the
+// link leads to nothing in a missing folder: #53, then #52 for each value.
 TEST(InTheWayOfALink, APlainFileWhereTheLinkNeedsAFolder) {
-  TempFolder folder;
-  testkit::write_file("saves", "a plain file");
-  fs::create_symlink("saves/hero", kPairFiles[0]);
-  GameDriver d;
-  start_asks_until(d, kBox, [] { move_away("saves"); });
-  EXPECT_EQ(d.state.player.gold, 900);
+  const std::string &a = kPairFiles[0], &b = kPairFiles[1];
+  const std::vector<std::string> no_binary_file = [] {
+    std::vector<std::string> boxes(69, "Unhandled Error #52");
+    boxes.front() = "Unhandled Error #53";
+    return boxes;
+  }();
+  const struct {
+    const char* name;
+    bool saved;  // a whole save stands, but for the link
+    const std::string& link;
+    const std::string way_out;  // what is moved away
+    std::vector<std::string> after;
+    float gold;
+  } cases[] = {
+      {"the text file, no save, the plain file moved", false, a, "saves", {}, 900},
+      {"the binary file, the plain file moved", true, b, "saves", no_binary_file, 0},
+      {"the binary file, the link moved", true, b, b, {}, 0},
+      {"the binary file, no save, the link moved", false, b, b, {}, 900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    if (c.saved) {
+      ASSERT_EQ(save(hero(100, "LEATHER"), nullptr).message, "game saved!");
+    }
+    fs::remove(c.link);
+    testkit::write_file("saves", "a plain file");
+    fs::create_symlink("saves/hero", c.link);
+    GameDriver d;
+    start_asks_until(
+        d, kBox, [&c] { move_away(c.way_out); }, c.after);
+    EXPECT_EQ(d.state.player.gold, c.gold);
+    EXPECT_EQ(d.state.player.max_hp, c.saved ? 0 : 500);
+    EXPECT_EQ(d.state.player.armor_name, c.saved ? "LEATHER" : "");
+    if (c.link == b && c.way_out == b) {
+      // Made as a missing file is: empty under a save, a new player's values.
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(b)));
+      EXPECT_EQ(fs::file_size(b), c.saved ? 0u : 259u);
+    }
+    EXPECT_EQ(fs::symlink_status(c.link).type(),
+              c.way_out == c.link ? fs::file_type::regular : fs::file_type::symlink);
+  }
 }
 
 // A folder, a pipe or a device under any other name of the save but the

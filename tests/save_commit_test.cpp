@@ -178,37 +178,54 @@ TEST(SaveCommit, NotSavedWithTheDiskFailingThroughTheWayBackIsSettledByTheNextSt
   }
 }
 
-// A save on a full disk: its first failing step shows #75 (#53 where no
-// file can be made), and Yes goes on with the next step, which shows its
-// own box, until the save ends with "game not saved!". No in any box ends
-// the game. Either way the previous save stays as it was, and the next
-// start loads it.
-TEST(SaveCommit, OnAFullDiskEachFailingStepAsksAndThePreviousSaveStays) {
+// A save on a full disk or a read-only one: its first failing step shows
+// #75 on a full disk (#53 where no file can be made), #70 on a read-only
+// disk, and Yes goes on with the next step, which shows its own box, until
+// the save ends with "game not saved!"; where nothing can be written, that
+// is over a hundred boxes. No in any box ends the game. Either way the
+// previous save stays as it was, and the next start loads it.
+TEST(SaveCommit, OnAFullOrReadOnlyDiskEachFailingStepAsksAndThePreviousSaveStays) {
   const auto writes = [](const std::string& call) { return call.starts_with("write "); };
   const auto text_writes = [](const std::string& call) { return call == "write " + a + ".new"; };
   const auto writes_and_new_files = [](const std::string& call) {
     return call.starts_with("write ") || (call.starts_with("open ") && call.ends_with(".new"));
   };
+  const std::string e75 = "Unhandled Error #75", e53 = "Unhandled Error #53",
+                    e70 = "Unhandled Error #70", e52 = "Unhandled Error #52";
   const struct {
     const char* name;
-    std::function<bool(const std::string&)> full;  // the calls the full disk refuses
-    const char* first_box;
-    int no_at;  // the box answered No, counted from 1; 0: every box Yes
+    std::function<bool(const std::string&)> refused;  // the calls the disk refuses
+    int error;
+    std::vector<std::string> boxes;  // the box titles that show, the first one first
+    bool in_that_order;              // all boxes of each title before the next title's
+    bool nothing_written;            // then over a hundred boxes
+    int no_at;                       // the box answered No, counted from 1; 0: every box Yes
   } cases[] = {
-      {"no write, every box Yes", writes, "Unhandled Error #75", 0},
-      {"full once the binary file is made, every box Yes", text_writes, "Unhandled Error #75", 0},
-      {"no write, no new file, every box Yes", writes_and_new_files, "Unhandled Error #53", 0},
-      {"no write, No at the first box", writes, "Unhandled Error #75", 1},
-      {"no write, No at the twentieth box", writes, "Unhandled Error #75", 20},
+      {"full, no write, every box Yes", writes, ENOSPC, {e75, e52}, false, true, 0},
+      {"full once the binary file is made, every box Yes",
+       text_writes,
+       ENOSPC,
+       {e75},
+       true,
+       false,
+       0},
+      {"full, no write, no new file, every box Yes",
+       writes_and_new_files,
+       ENOSPC,
+       {e53, e52},
+       true,
+       true,
+       0},
+      {"read-only, every box Yes", writes_and_new_files, EROFS, {e70, e52}, true, true, 0},
+      {"full, no write, No at the first box", writes, ENOSPC, {e75}, true, true, 1},
+      {"full, no write, No at the twentieth box", writes, ENOSPC, {e75, e52}, false, true, 20},
   };
-  const std::vector<std::string> failing_steps{"Unhandled Error #75", "Unhandled Error #53",
-                                               "Unhandled Error #52"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     const TwoSaves saves = two_saves();
     FaultFileSystem fs;
-    fs.fail_every(c.full, ENOSPC);
+    fs.fail_every(c.refused, c.error);
     testkit::GameDriver d;
     d.runtime().files().use_file_system(fs);
     d.state = hero(55, "GOLD PLATE");
@@ -216,14 +233,20 @@ TEST(SaveCommit, OnAFullDiskEachFailingStepAsksAndThePreviousSaveStays) {
     std::vector<std::string> boxes;
     for (int i = 0; i < 1000 && d.open_box(); ++i) {
       boxes.push_back(d.open_box()->title);
-      EXPECT_NE(std::find(failing_steps.begin(), failing_steps.end(), boxes.back()),
-                failing_steps.end());
       d.answer_box(static_cast<int>(boxes.size()) != c.no_at);
     }
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.front(), c.first_box);
+    EXPECT_EQ(boxes.front(), c.boxes.front());
+    std::vector<std::string> titles = boxes;
+    if (!c.in_that_order) std::sort(titles.begin(), titles.end());
+    titles.erase(std::unique(titles.begin(), titles.end()), titles.end());
+    std::vector<std::string> expected = c.boxes;
+    if (!c.in_that_order) std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(titles, expected);
     if (c.no_at == 0) {
-      EXPECT_GT(boxes.size(), 24u);  // dozens
+      if (c.nothing_written) {
+        EXPECT_GT(boxes.size(), 100u);
+      }
       EXPECT_EQ(d.row_trimmed(1), "game not saved!");
     } else {
       EXPECT_EQ(boxes.size(), static_cast<std::size_t>(c.no_at));

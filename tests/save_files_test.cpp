@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,31 @@ game::GameState layout_probe() {
   return s;
 }
 
+// Every saved number of a state.
+std::vector<float> saved_numbers(const game::GameState& s) {
+  const game::PlayerState& p = s.player;
+  std::vector<float> numbers{p.level,
+                             p.max_hp,
+                             p.hp,
+                             p.max_mp,
+                             p.mp,
+                             p.defense_power,
+                             p.armor_hp_bonus,
+                             p.blessings,
+                             p.attack_power,
+                             p.status_counter,
+                             p.gold,
+                             p.armor_wear,
+                             s.store.store_demolished,
+                             s.store.store_rebuild_progress};
+  for (const game::SpellSlot& spell : s.spells)
+    numbers.insert(numbers.end(), {spell.power, spell.mp_cost});
+  for (const game::PortalSlot& slot : s.portal) {
+    numbers.insert(numbers.end(), {slot.item_power, slot.wear_count});
+  }
+  return numbers;
+}
+
 // `bytes` with the eight values a new player's write puts at their positions.
 std::string with_starting_values(std::string bytes) {
   for (auto [position, value] : {std::pair{4L, 0.0f},
@@ -161,6 +187,22 @@ std::string with_starting_values(std::string bytes) {
 
 // The binary save file of a new player in a folder that had none.
 std::string starting_values() { return with_starting_values(std::string(259, '\0')); }
+
+// Key 8's save of `state`, alone, with no box.
+void save_state(const game::GameState& state) {
+  GameDriver d;
+  d.state = state;
+  d.start_at({game::save_game});
+  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  ASSERT_EQ(d.row_trimmed(1), "game saved!");
+}
+
+// A start with the save name: the boxes it shows, each answered Yes.
+std::vector<std::string> start_named(GameDriver& d, const std::string& name) {
+  d.start_game();
+  d.type(name + "\r");
+  return d.answer_all_boxes();
+}
 
 TEST(NewGame, FreshFolderWritesTheEightStartingValues) {
   TempFolder folder;
@@ -196,6 +238,51 @@ TEST(NewGame, ExistingBinaryFileKeepsLengthAndOtherBytes) {
   EXPECT_EQ(d.row_trimmed(1), "create 3 spells");
   EXPECT_EQ(read_file("bob save b.dat"), with_starting_values(old));
   EXPECT_TRUE(d.answer_all_boxes().empty());
+}
+
+// An old save whose text file is missing: a new player's start writes its
+// eight starting values into the old binary file and leaves the rest as it
+// was, so when the text file comes back, the next start loads the old texts
+// with the old numbers but those eight. Moved away before that start, the
+// old binary file stays whole, and so does the old save once both are back.
+TEST(NewGame, OverAnOldBinaryFileWritesOnlyTheEightStartingValues) {
+  namespace fs = std::filesystem;
+  const game::GameState old = layout_probe();  // every number is its position
+  const std::map<float, float> starting{{4, 0},    {8, 500}, {12, 500}, {16, 150},
+                                        {20, 150}, {24, 0},  {156, 80}, {256, 900}};
+  for (const bool binary_moved : {false, true}) {
+    SCOPED_TRACE(binary_moved ? "the binary file moved away first" : "the binary file left");
+    TempFolder folder;
+    ASSERT_NO_FATAL_FAILURE(save_state(old));
+    const std::string old_binary = read_file("probe save b.dat");
+    fs::create_directory("away");
+    fs::rename("probe save a.dat", "away/probe save a.dat");
+    if (binary_moved) fs::rename("probe save b.dat", "away/probe save b.dat");
+    {
+      GameDriver d;
+      EXPECT_EQ(start_named(d, "probe"), std::vector<std::string>{});
+      ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+      EXPECT_EQ(d.state.player.gold, 900);
+      EXPECT_EQ(d.row_trimmed(5), "spell 1:|type: needs: 0 MP");
+      EXPECT_EQ(read_file("probe save b.dat"),
+                binary_moved ? starting_values() : with_starting_values(old_binary));
+    }
+    for (const std::string name : {"probe save a.dat", "probe save b.dat"}) {
+      if (fs::exists("away/" + name)) fs::rename("away/" + name, name);
+    }
+    GameDriver d;
+    EXPECT_EQ(start_named(d, "probe"), std::vector<std::string>{});
+    ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+    EXPECT_EQ(d.row_trimmed(5), "spell 1:L2|type:L4 needs: 36 MP");
+    EXPECT_EQ(d.state.player.armor_name, "L1");
+    const std::vector<float> loaded = saved_numbers(d.state);
+    const std::vector<float> positions = saved_numbers(old);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      const auto start = starting.find(positions[i]);
+      const float expected = binary_moved || start == starting.end() ? positions[i] : start->second;
+      EXPECT_EQ(loaded[i], expected) << "the number saved at " << positions[i];
+    }
+  }
 }
 
 // No plain file under the text save file's name: a start begins a new
@@ -451,58 +538,29 @@ TEST(LoadGame, ShortTextFileGivesOneBoxPerMissingLineAndAMissingBinaryReadsZeros
   EXPECT_EQ(s.player.status_effect, "");
   EXPECT_EQ(s.player.max_hp, 0);
   EXPECT_EQ(s.player.gold, 0);
-  EXPECT_EQ(read_file("s save b.dat"), "");  // created empty by the binary open
-}
-
-// Every saved number of a state.
-std::vector<float> saved_numbers(const game::GameState& s) {
-  const game::PlayerState& p = s.player;
-  std::vector<float> numbers{p.level,
-                             p.max_hp,
-                             p.hp,
-                             p.max_mp,
-                             p.mp,
-                             p.defense_power,
-                             p.armor_hp_bonus,
-                             p.blessings,
-                             p.attack_power,
-                             p.status_counter,
-                             p.gold,
-                             p.armor_wear,
-                             s.store.store_demolished,
-                             s.store.store_rebuild_progress};
-  for (const game::SpellSlot& spell : s.spells)
-    numbers.insert(numbers.end(), {spell.power, spell.mp_cost});
-  for (const game::PortalSlot& slot : s.portal) {
-    numbers.insert(numbers.end(), {slot.item_power, slot.wear_count});
-  }
-  return numbers;
+  // Created empty by the binary open.
+  ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("s save b.dat")));
+  EXPECT_EQ(std::filesystem::file_size("s save b.dat"), 0u);
 }
 
 // A binary save file that is missing or shorter than a save writes: every
-// value past its end loads as 0, with no box, and the texts load as saved.
-// The stats screen shows the health as loaded.
+// value past its end loads as 0, with no box, and the texts load as saved;
+// a missing one is made, empty, and a short one keeps its length. The stats
+// screen shows the health as loaded.
 TEST(LoadGame, AMissingOrShortBinaryFileLoadsZeroPastItsEndWithNoBox) {
   const game::GameState saved = layout_probe();  // every number is its position
   // Lengths that cut no value in two; -1: no file at all.
   for (const long length : {-1L, 3L, 159L, 283L}) {
     SCOPED_TRACE(std::to_string(length) + " bytes");
     TempFolder folder;
-    {
-      GameDriver d;
-      d.state = saved;
-      d.start_at({game::save_game});
-      ASSERT_EQ(d.row_trimmed(1), "game saved!");
-    }
+    ASSERT_NO_FATAL_FAILURE(save_state(saved));
     if (length >= 0) {
       std::filesystem::resize_file("probe save b.dat", static_cast<std::uintmax_t>(length));
     } else {
       std::filesystem::remove("probe save b.dat");
     }
     GameDriver d;
-    d.start_game();
-    d.type("probe\r");
-    EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+    EXPECT_EQ(start_named(d, "probe"), std::vector<std::string>{});
     ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
     const float end = static_cast<float>(std::max(length, 0L));
     const std::vector<float> loaded = saved_numbers(d.state);
@@ -513,8 +571,65 @@ TEST(LoadGame, AMissingOrShortBinaryFileLoadsZeroPastItsEndWithNoBox) {
     }
     EXPECT_EQ(d.state.player.armor_name, "L1");
     EXPECT_EQ(d.state.player.status_effect, "L59");
+    ASSERT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status("probe save b.dat")));
+    EXPECT_EQ(std::filesystem::file_size("probe save b.dat"), static_cast<std::uintmax_t>(end));
     d.press('7');
     EXPECT_EQ(d.row_trimmed(2), end < 15 ? "HP: 0 / 0 /w L1" : "HP: 12 / 8 /w L1");
+  }
+}
+
+// A binary save file that is a link to nothing, at a load and at a new
+// player's start. Into a folder that is there: as where the file is missing,
+// no box, and the file is made where the link points. Into a folder that is
+// missing: #53 once, then #52 for each value the load cannot read (or the
+// new player's write cannot write), with every number 0 (or a new player's).
+TEST(LoadGame, ALinkToNothingUnderTheBinaryFileName) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    bool saved;
+    bool folder_there;
+    std::size_t boxes;    // #53 and then #52s; 0: none
+    std::uintmax_t made;  // the length of the file made where the link points
+  } cases[] = {
+      {"a load, the folder there", true, true, 0, 0},
+      {"a load, the folder missing", true, false, 69, 0},
+      {"a new player, the folder there", false, true, 0, 259},
+      {"a new player, the folder missing", false, false, 9, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    if (c.saved) {
+      ASSERT_NO_FATAL_FAILURE(save_state(layout_probe()));
+      fs::remove("probe save b.dat");
+    }
+    if (c.folder_there) fs::create_directory("saves");
+    fs::create_symlink("saves/probe", "probe save b.dat");
+    GameDriver d;
+    const std::vector<std::string> boxes = start_named(d, "probe");
+    std::vector<std::string> expected;
+    if (c.boxes != 0) {
+      expected.assign(c.boxes, "Unhandled Error #52");
+      expected.front() = "Unhandled Error #53";
+    }
+    EXPECT_EQ(boxes, expected);
+    ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
+    if (c.saved) {
+      for (const float number : saved_numbers(d.state)) EXPECT_EQ(number, 0);
+      EXPECT_EQ(d.state.player.armor_name, "L1");
+    } else {
+      EXPECT_EQ(d.state.player.gold, 900);
+      EXPECT_EQ(d.state.player.hp, 500);
+    }
+    EXPECT_TRUE(fs::is_symlink("probe save b.dat"));
+    if (c.folder_there) {
+      ASSERT_TRUE(fs::is_regular_file("saves/probe"));
+      EXPECT_EQ(fs::file_size("saves/probe"), c.made);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status("saves")));
+    }
   }
 }
 
@@ -749,7 +864,8 @@ void save_from_main_screen(const std::string& name, float gold) {
 
 // Where no file may be written, no other copy of the program can replace
 // the pair either: a start loads it without a lock and without a box, and
-// a save is refused as its new files cannot be made.
+// a save is refused as its new files cannot be made: #70 for each, then #52
+// for each value and text, over a hundred boxes.
 TEST(SaveFilesPermission, AReadOnlyFolderLoadsAndRefusesSaves) {
   SKIP_PERMISSION_TEST_AS_ROOT();
   TempFolder folder;
@@ -762,9 +878,11 @@ TEST(SaveFilesPermission, AReadOnlyFolderLoadsAndRefusesSaves) {
   EXPECT_TRUE(d.answer_all_boxes().empty());
   EXPECT_EQ(d.state.player.gold, 77);
   d.press('8');
-  const std::vector<std::string> boxes = d.answer_all_boxes();
-  ASSERT_FALSE(boxes.empty());
+  std::vector<std::string> boxes = d.answer_all_boxes();
+  EXPECT_GT(boxes.size(), 100u);
   EXPECT_EQ(boxes.front(), "Unhandled Error #70");
+  boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Unhandled Error #70", "Unhandled Error #52"}));
   EXPECT_EQ(d.row_trimmed(17), "game not saved!");
   EXPECT_EQ(folder_entries(), pair);
   ::chmod(".", 0755);

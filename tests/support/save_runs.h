@@ -228,9 +228,10 @@ inline std::map<std::string, std::string> files_but_lock() {
 // A start with the save name that shows `box` after every Yes and touches
 // none of the files here meanwhile (the lock file aside); `way_out`, the
 // README's step, is taken at the third box, and that Yes leads to the main
-// screen with no other box.
+// screen through the boxes `after` (none by default), each answered Yes.
 inline void start_asks_until(GameDriver& d, const std::string& box,
                              const std::function<void()>& way_out,
+                             const std::vector<std::string>& after = {},
                              const std::string& name = "hero") {
   const std::map<std::string, std::string> laid = files_but_lock();
   d.start_game();
@@ -243,7 +244,7 @@ inline void start_asks_until(GameDriver& d, const std::string& box,
     if (yes == 2) way_out();
     d.answer_box(true);
   }
-  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  EXPECT_EQ(d.answer_all_boxes(), after);
   ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
 }
 
