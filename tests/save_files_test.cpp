@@ -170,18 +170,14 @@ std::vector<float> saved_numbers(const game::GameState& s) {
   return numbers;
 }
 
-// `bytes` with the eight values a new player's write puts at their positions.
+// The eight values a new player's write puts into the binary save file, by
+// position.
+const std::map<long, float> kStartingValues{{4, 0},    {8, 500}, {12, 500}, {16, 150},
+                                            {20, 150}, {24, 0},  {156, 80}, {256, 900}};
+
+// `bytes` with the eight starting values at their positions.
 std::string with_starting_values(std::string bytes) {
-  for (auto [position, value] : {std::pair{4L, 0.0f},
-                                 {8L, 500.0f},
-                                 {12L, 500.0f},
-                                 {16L, 150.0f},
-                                 {20L, 150.0f},
-                                 {24L, 0.0f},
-                                 {156L, 80.0f},
-                                 {256L, 900.0f}}) {
-    put_float(bytes, position, value);
-  }
+  for (const auto& [position, value] : kStartingValues) put_float(bytes, position, value);
   return bytes;
 }
 
@@ -248,8 +244,6 @@ TEST(NewGame, ExistingBinaryFileKeepsLengthAndOtherBytes) {
 TEST(NewGame, OverAnOldBinaryFileWritesOnlyTheEightStartingValues) {
   namespace fs = std::filesystem;
   const game::GameState old = layout_probe();  // every number is its position
-  const std::map<float, float> starting{{4, 0},    {8, 500}, {12, 500}, {16, 150},
-                                        {20, 150}, {24, 0},  {156, 80}, {256, 900}};
   for (const bool binary_moved : {false, true}) {
     SCOPED_TRACE(binary_moved ? "the binary file moved away first" : "the binary file left");
     TempFolder folder;
@@ -278,8 +272,9 @@ TEST(NewGame, OverAnOldBinaryFileWritesOnlyTheEightStartingValues) {
     const std::vector<float> loaded = saved_numbers(d.state);
     const std::vector<float> positions = saved_numbers(old);
     for (std::size_t i = 0; i < positions.size(); ++i) {
-      const auto start = starting.find(positions[i]);
-      const float expected = binary_moved || start == starting.end() ? positions[i] : start->second;
+      const auto start = kStartingValues.find(static_cast<long>(positions[i]));
+      const float expected =
+          binary_moved || start == kStartingValues.end() ? positions[i] : start->second;
       EXPECT_EQ(loaded[i], expected) << "the number saved at " << positions[i];
     }
   }
@@ -293,9 +288,7 @@ void expect_new_player(const std::function<void(const std::string& name)>& lay) 
   lay("bob save a.dat");
   const auto kind = std::filesystem::symlink_status("bob save a.dat").type();
   GameDriver d;
-  d.start_game();
-  d.type("bob\r");
-  EXPECT_EQ(d.answer_all_boxes(), std::vector<std::string>{});
+  EXPECT_EQ(start_named(d, "bob"), std::vector<std::string>{});
   ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
   EXPECT_EQ(d.state.player.gold, 900);
   EXPECT_EQ(read_file("bob save b.dat"), starting_values());
@@ -342,11 +335,9 @@ TEST(NewGame, AFolderUnderTheBinarySaveFileNameAsksOnceThenForEachValue) {
   TempFolder folder;
   std::filesystem::create_directory("bob save b.dat");
   GameDriver d;
-  d.start_game();
-  d.type("bob\r");
   std::vector<std::string> expected(8, "Unhandled Error #52");
   expected.insert(expected.begin(), "Unhandled Error #70");
-  EXPECT_EQ(d.answer_all_boxes(), expected);
+  EXPECT_EQ(start_named(d, "bob"), expected);
   ASSERT_EQ(d.row_trimmed(1), "create 3 spells");
   EXPECT_EQ(d.state.player.gold, 900);
   EXPECT_EQ(d.state.player.hp, 500);

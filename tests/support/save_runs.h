@@ -225,17 +225,16 @@ inline std::map<std::string, std::string> files_but_lock() {
   return files;
 }
 
-// A start with the save name that shows `box` after every Yes and touches
+// A start of the hero's save that shows `box` after every Yes and touches
 // none of the files here meanwhile (the lock file aside); `way_out`, the
 // README's step, is taken at the third box, and that Yes leads to the main
 // screen through the boxes `after` (none by default), each answered Yes.
 inline void start_asks_until(GameDriver& d, const std::string& box,
                              const std::function<void()>& way_out,
-                             const std::vector<std::string>& after = {},
-                             const std::string& name = "hero") {
+                             const std::vector<std::string>& after = {}) {
   const std::map<std::string, std::string> laid = files_but_lock();
   d.start_game();
-  d.type(name + "\r");
+  d.type("hero\r");
   for (int yes = 0; yes < 3; ++yes) {
     const auto shown = d.open_box();
     ASSERT_TRUE(shown);
